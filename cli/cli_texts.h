@@ -8,6 +8,8 @@ namespace zofrin::cli_texts {
 inline constexpr char kProgram[] = "zofrin-cli";
 inline constexpr char kStandardInput[] = "standard input";
 inline constexpr char kStandardOutput[] = "standard output";
+// The same name and version as the desktop program's.
+inline constexpr char kVersion[] = "Zofrin 1.0.0.1\n";
 
 inline constexpr char kHelp[] =
     "Usage: zofrin-cli COMMAND [OPTION...] [OPERAND...]\n"
@@ -32,6 +34,7 @@ inline constexpr char kHelp[] =
     "  export [--commas] [--group-size N --group K] LIST\n"
     "                                       print addresses as the Clipboard copy does\n"
     "  help [COMMAND]                       this help, or a command's\n"
+    "  --version                            print the version\n"
     "\n"
     "Run 'zofrin-cli COMMAND --help' for a command's details. Options may stand\n"
     "anywhere after COMMAND; '--' ends them, so that an operand may begin with '-'.\n"

@@ -79,6 +79,13 @@ int Run(int argc, char** argv) {
   const std::string_view name = all[1];
   const std::span<char* const> rest = all.subspan(2);
   if (name == "--help" || name == "-h" || name == "help") return RunHelp(rest);
+  if (name == "--version") {
+    if (!rest.empty()) {
+      return UsageError("extra operand '" + std::string(rest[0]) + "'", "zofrin-cli --version",
+                        "");
+    }
+    return PrintText(cli_texts::kVersion);
+  }
   const Command* command = FindCommand(name);
   if (command == nullptr) {
     return UsageError("unknown command '" + std::string(name) + "'", "zofrin-cli COMMAND ...", "");

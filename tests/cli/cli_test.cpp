@@ -622,6 +622,14 @@ TEST_F(CliTest, HelpExplainsEveryCommand) {
   EXPECT_NE(RunCli({"extract", "--help"}).out.find("found N, new M, total T"), std::string::npos);
 }
 
+TEST_F(CliTest, VersionIsTheDesktopProgramsVersion) {
+  const CliResult r = RunCli({"--version"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "Zofrin 1.0.0.1\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(RunCli({"--version", "extra"}).exit, 2);
+}
+
 // ---------------------------------------------------------- failed writes
 
 TEST_F(CliTest, AFailedWriteLeavesTheOldFile) {
