@@ -1,7 +1,9 @@
 #include "address/address_set.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <stdexcept>
 
@@ -73,17 +75,25 @@ unsigned AddressSet::BucketOf(std::string_view key) {
   return h % kBuckets;
 }
 
-AddressSet::AddressSet() { Clear(); }
+AddressSet::AddressSet() : m_index(kInitialSlots, 0), m_indexMask(kInitialSlots - 1) {
+  for (auto& head : m_heads) head = kNil;
+}
 
-void AddressSet::Clear() {
+void AddressSet::Clear() noexcept {
   m_entries = {};
   m_free = {};
   m_text = {};
   m_deadText = 0;
-  m_index.assign(kInitialSlots, 0);
-  m_indexMask = kInitialSlots - 1;
   for (auto& head : m_heads) head = kNil;
   m_count = 0;
+  try {
+    std::vector<std::uint64_t> fresh(kInitialSlots, 0);
+    m_index.swap(fresh);
+    m_indexMask = kInitialSlots - 1;
+  } catch (const std::bad_alloc&) {
+    // Without memory for a small index the old one serves, emptied.
+    std::fill(m_index.begin(), m_index.end(), 0);
+  }
 }
 
 void AddressSet::Reserve(std::size_t count, std::size_t bytes) {
@@ -92,16 +102,18 @@ void AddressSet::Reserve(std::size_t count, std::size_t bytes) {
   std::size_t slots = m_index.size();
   while (slots / 16 * 11 < count) slots *= 2;
   if (slots != m_index.size()) {
-    std::vector<std::uint64_t> old;
-    old.swap(m_index);
-    m_index.assign(slots, 0);
-    m_indexMask = slots - 1;
-    for (std::uint64_t slot : old) {
+    // The new index is made whole before it replaces the old one, so that
+    // running out of memory leaves the set as it was.
+    std::vector<std::uint64_t> index(slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::uint64_t slot : m_index) {
       if (slot == 0) continue;
-      std::size_t i = (slot >> 32) & m_indexMask;
-      while (m_index[i] != 0) i = (i + 1) & m_indexMask;
-      m_index[i] = slot;
+      std::size_t i = (slot >> 32) & mask;
+      while (index[i] != 0) i = (i + 1) & mask;
+      index[i] = slot;
     }
+    m_index.swap(index);
+    m_indexMask = mask;
   }
 }
 
@@ -134,8 +146,8 @@ void AddressSet::SetValue(Entry& e, std::string_view value) {
     e.valueLength = static_cast<std::uint32_t>(value.size());
     return;
   }
-  m_deadText += e.valueLength;
   e.valueOffset = AppendText(value);
+  m_deadText += e.valueLength;
   e.valueLength = static_cast<std::uint32_t>(value.size());
 }
 
@@ -153,6 +165,14 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   if (m_count + 1 > m_index.size() / 16 * 11) {
     GrowIndex();
     slot = FindSlot(identity, hash);
+  }
+  // Room first, so that nothing below can fail half-way.
+  if (m_free.empty() && m_entries.size() == m_entries.capacity()) {
+    m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.capacity()));
+  }
+  const std::size_t bytes = key.size() + value.size();
+  if (m_text.capacity() - m_text.size() < bytes) {
+    m_text.reserve(std::max(m_text.size() + bytes, 2 * m_text.capacity()));
   }
   // Append before taking any reference: the text buffer may move.
   const std::uint64_t keyOffset = AppendText(key);
@@ -214,7 +234,7 @@ void AddressSet::EraseSlot(std::size_t hole) {
   m_index[hole] = 0;
 }
 
-bool AddressSet::Remove(std::string_view key) {
+bool AddressSet::Remove(std::string_view key) noexcept {
   const std::string_view identity = Identity(key);
   const std::size_t slot = FindSlot(identity, HashOf(identity));
   if (m_index[slot] == 0) return false;
@@ -232,9 +252,14 @@ bool AddressSet::Remove(std::string_view key) {
   }
   if (e.next != kNil) m_entries[e.next].prev = e.prev;
   m_deadText += e.keyLength + e.valueLength;
-  m_free.push_back(id);
   --m_count;
-  if (m_deadText > 4096 && m_deadText > m_text.size() / 2) CompactText();
+  // Removing never fails: without memory to note the entry for reuse it is
+  // left unused, and the text is compacted another time.
+  try {
+    m_free.push_back(id);
+    if (m_deadText > 4096 && m_deadText > m_text.size() / 2) CompactText();
+  } catch (const std::bad_alloc&) {
+  }
   return true;
 }
 

@@ -32,16 +32,17 @@ class AddressSet {
   };
   static Probe ProbeOf(std::string_view key);
 
-  // Stores `key` with `value`. Answers true when the key was new.
+  // Stores `key` with `value`. Answers true when the key was new. Running
+  // out of memory leaves the set as it was.
   bool Store(std::string_view key, std::string_view value = {}) {
     return StoreProbed(ProbeOf(key), value);
   }
   bool StoreProbed(const Probe& probe, std::string_view value = {});
   bool Contains(std::string_view key) const { return ContainsProbed(ProbeOf(key)); }
   bool ContainsProbed(const Probe& probe) const;
-  // Answers true when a key was removed.
-  bool Remove(std::string_view key);
-  void Clear();
+  // Answers true when a key was removed. Neither fails.
+  bool Remove(std::string_view key) noexcept;
+  void Clear() noexcept;
   std::size_t Count() const { return m_count; }
   bool Empty() const { return m_count == 0; }
 

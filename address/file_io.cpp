@@ -1,6 +1,7 @@
 #include "address/file_io.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,19 +139,90 @@ FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* op
   return FileErrorCause::kNone;
 }
 
-FileErrorCause WriteFileAtomically(const std::string& requested, std::string_view bytes) {
+namespace {
+
+// Writes all of `bytes` at `offset`, ignoring the test limit: used to put
+// old bytes back where they stood, in blocks the file already has.
+bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::pwrite(fd, p, std::min<std::size_t>(left, 1 << 30), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The file a path names once every symbolic link on its last part is
+// followed, also one that names no file yet, so that saving through a link
+// writes the file it names and keeps the link.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return path;
+}
+
+// Rewrites the open file `fd` (of `oldSize` bytes) with `bytes`. The old
+// bytes are kept first; on any failure they are put back and the file cut
+// to its old length, so the file ends as it was.
+FileErrorCause RewriteInPlace(int fd, std::uint64_t oldSize, std::string_view bytes) {
+  std::string old(oldSize, '\0');
+  {
+    std::size_t got = 0;
+    while (got < old.size()) {
+      const ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return CauseFromErrno(errno);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    old.resize(got);
+  }
+  // Blocks for a longer file are claimed before a byte changes, so that a
+  // full disk is found out while the file is still whole.
+  if (bytes.size() > old.size() &&
+      ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS && errno != EINTR) {
+    const FileErrorCause cause = CauseFromErrno(errno);
+    if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) {
+    }
+    return cause;
+  }
+  FileErrorCause cause = FileErrorCause::kNone;
+  if (::lseek(fd, 0, SEEK_SET) != 0) cause = CauseFromErrno(errno);
+  if (cause == FileErrorCause::kNone) cause = WriteAll(fd, bytes);
+  if (cause == FileErrorCause::kNone && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    cause = CauseFromErrno(errno);
+  }
+  if (cause == FileErrorCause::kNone && ::fsync(fd) != 0) cause = CauseFromErrno(errno);
+  if (cause != FileErrorCause::kNone) {
+    // Best effort: there is nothing more to do when even this fails.
+    if (WriteAllAt(fd, old, 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
+      ::fsync(fd);
+    }
+  }
+  return cause;
+}
+
+}  // namespace
+
+FileErrorCause SaveFileBytes(const std::string& requested, std::string_view bytes) {
   if (requested.empty() || requested.find('\0') != std::string::npos) {
     return FileErrorCause::kBadPath;
   }
-  // Write through a symbolic link to the file it names, keeping the link.
-  std::string path = requested;
+  const std::string path = FollowLinks(requested);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      path = real;
-      std::free(real);
-    }
-  }
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
     if (S_ISDIR(st.st_mode)) return FileErrorCause::kAccessDenied;
@@ -161,21 +233,60 @@ FileErrorCause WriteFileAtomically(const std::string& requested, std::string_vie
     return CauseFromErrno(errno);
   }
 
+  // A device or a pipe is written as it is: it cannot be replaced, and its
+  // old contents cannot be kept.
+  if (exists && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return CauseFromErrno(errno);
+    FileErrorCause cause = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && cause == FileErrorCause::kNone) cause = CauseFromErrno(errno);
+    return cause;
+  }
+
+  // Replacing the file would cut its other names off it.
+  bool inPlace = exists && st.st_nlink > 1;
   std::string temp;
   int fd = -1;
-  for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  for (unsigned attempt = 0; !inPlace && attempt < 100 && fd < 0; ++attempt) {
     temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return CauseFromErrno(errno);
+    if (fd >= 0 || errno == EEXIST) continue;
+    // A folder that lets no new file be made: the file, which may be
+    // written, is rewritten where it is.
+    if (exists && (errno == EACCES || errno == EPERM)) {
+      inPlace = true;
+      break;
+    }
+    return CauseFromErrno(errno);
   }
-  if (fd < 0) return FileErrorCause::kDirectoryFull;
+  if (!inPlace && fd < 0) return FileErrorCause::kDirectoryFull;
 
-  FileErrorCause cause = WriteAll(fd, bytes);
-  if (cause == FileErrorCause::kNone && exists) {
-    ::fchmod(fd, st.st_mode & 07777);  // best effort, like the owner below
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+  if (!inPlace && exists) {
+    // The new file must end with the old one's owner, group and
+    // permissions; when it cannot, the old file is rewritten instead.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 || ::fchmod(fd, st.st_mode & 07777) != 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      fd = -1;
+      inPlace = true;
     }
   }
+
+  if (inPlace) {
+    const int target = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (target < 0) return CauseFromErrno(errno);
+    FileErrorCause cause;
+    try {
+      cause = RewriteInPlace(target, static_cast<std::uint64_t>(st.st_size), bytes);
+    } catch (...) {
+      ::close(target);
+      throw;
+    }
+    if (::close(target) != 0 && cause == FileErrorCause::kNone) cause = CauseFromErrno(errno);
+    return cause;
+  }
+
+  FileErrorCause cause = WriteAll(fd, bytes);
   if (cause == FileErrorCause::kNone && ::fsync(fd) != 0) cause = CauseFromErrno(errno);
   if (::close(fd) != 0 && cause == FileErrorCause::kNone) cause = CauseFromErrno(errno);
   if (cause == FileErrorCause::kNone && ::rename(temp.c_str(), path.c_str()) != 0) {

@@ -47,12 +47,17 @@ class InputFile {
 // failure, if any, came after the file was open.
 FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* opened = nullptr);
 
-// Replaces `path` with `bytes` so that the old file stays whole on every
-// failure: the bytes go to a new file in the same folder, which is flushed to
-// disk and given the old file's permissions, then renamed over the target.
-// A read-only target or a target that is a folder is refused. No temporary
-// file is left behind.
-FileErrorCause WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Saves `bytes` as the file `path` so that the old file stays whole on every
+// failure. Normally the bytes go to a new file in the same folder, which is
+// flushed to disk, given the old file's owner, group and permissions and
+// renamed over it. When replacing the file would break something (it has
+// other hard links, its owner or group cannot be kept, or its folder lets
+// no new file be made while the file itself may be written), the file is
+// rewritten where it is instead: its old bytes are kept first and put back
+// when writing fails. Saving through a symbolic link writes the file it
+// names and keeps the link. A read-only target or a folder is refused; a
+// device or a pipe is simply written. No temporary file is left behind.
+FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes);
 
 // For tests: makes every write fail with a full disk once `bytes` have been
 // written in total, until it is set back to -1.

@@ -137,7 +137,7 @@ ListFileError WriteListFile(const std::string& path, const AddressSet& set) {
   error.path = path;
   try {
     const std::string bytes = WriteListBytes(set);
-    error.cause = WriteFileAtomically(path, bytes);
+    error.cause = SaveFileBytes(path, bytes);
     if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
   } catch (const std::bad_alloc&) {
     error.kind = ListFileError::Kind::kOutOfMemory;

@@ -7,35 +7,44 @@ namespace zofrin {
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
                            std::span<const std::string_view> addresses) {
   MergeResult result;
+  // Room for every address up front: once the set has changed, only the
+  // list's insertion can still fail, and then the new keys are taken out
+  // of the set again, so list and set end as they were.
   std::vector<std::string_view> fresh;
-  std::string_view lastPresent;
-  bool anyPresent = false;
-  auto merge = [&](const AddressSet::Probe& probe) {
-    const std::string_view address = probe.key;
-    if (set.StoreProbed(probe, {})) {
-      fresh.push_back(address);
-      ++result.fresh;
-      return;
+  std::vector<std::string_view> present;
+  fresh.reserve(addresses.size());
+  present.reserve(addresses.size());
+  try {
+    auto merge = [&](const AddressSet::Probe& probe) {
+      if (set.StoreProbed(probe, {})) {
+        fresh.push_back(probe.key);
+      } else {
+        present.push_back(probe.key);
+      }
+    };
+    LookAhead<AddressSet::Probe> ahead;
+    for (std::string_view address : addresses) {
+      const AddressSet::Probe probe = AddressSet::ProbeOf(address);
+      set.Prefetch(probe);
+      ahead.Push(probe, merge);
     }
-    ++result.present;
-    anyPresent = true;
-    lastPresent = address;
-    // Taking the item out and inserting it again leaves it where it was,
-    // unselected. An address first met earlier in this call has no item
-    // yet: it is among the fresh ones.
+    ahead.Drain(merge);
+    list.InsertMany(fresh);
+  } catch (...) {
+    for (std::string_view address : fresh) set.Remove(address);
+    throw;
+  }
+  result.fresh = fresh.size();
+  result.present = present.size();
+  // Taking an item out and inserting it again leaves it where it was,
+  // unselected. An address first met earlier in this call has no old item:
+  // its new one is unselected already.
+  for (std::string_view address : present) {
     const std::size_t index = list.FindByteExact(address);
     if (index != SortedAddressList::npos) list.SetSel(false, index);
-  };
-  LookAhead<AddressSet::Probe> ahead;
-  for (std::string_view address : addresses) {
-    const AddressSet::Probe probe = AddressSet::ProbeOf(address);
-    set.Prefetch(probe);
-    ahead.Push(probe, merge);
   }
-  ahead.Drain(merge);
-  list.InsertMany(fresh);
-  if (anyPresent) {
-    const std::size_t index = list.FindByteExact(lastPresent);
+  if (!present.empty()) {
+    const std::size_t index = list.FindByteExact(present.back());
     if (index != SortedAddressList::npos) list.ScrollTo(index);
   }
   return result;
@@ -50,19 +59,38 @@ std::size_t CropSelected(SortedAddressList& list, AddressSet& set) {
 }
 
 void RebuildList(SortedAddressList& list, const AddressSet& set) {
-  list.Reset();
   std::vector<std::string_view> keys;
   keys.reserve(set.Count());
   set.ForEach([&](std::string_view key, std::string_view) { keys.push_back(key); });
-  list.InsertMany(keys);
+  SortedAddressList rebuilt;
+  rebuilt.InsertMany(keys);
+  list.TakeItems(std::move(rebuilt));
 }
+
+namespace {
+
+// A pane holding the keys of `set`, in the order storing them one by one
+// in enumeration order gives.
+ListPane PaneOf(AddressSet&& set) {
+  ListPane pane;
+  RebuildList(pane.list, set);
+  pane.set = std::move(set);
+  return pane;
+}
+
+// Puts a pane made aside in the place of `pane`; cannot fail.
+void Replace(ListPane& pane, ListPane&& with) noexcept {
+  pane.list.TakeItems(std::move(with.list));
+  pane.set = std::move(with.set);
+}
+
+}  // namespace
 
 ListFileError LoadPane(ListPane& pane, const std::string& path) {
   AddressSet loaded;
   ListFileError error = ReadListFile(path, loaded);
   if (!error.Ok()) return error;
-  pane.set = std::move(loaded);
-  RebuildList(pane.list, pane.set);
+  Replace(pane, PaneOf(std::move(loaded)));
   return error;
 }
 
@@ -75,10 +103,11 @@ void RemoveAll(ListPane& pane) {
 
 bool Shift(ListPane& source, ListPane& target) {
   if (source.list.Empty()) return false;
-  RemoveAll(target);
-  target.set.Reserve(source.set.Count(), 0);
-  source.set.ForEach([&](std::string_view key, std::string_view) { target.set.Store(key, {}); });
-  RebuildList(target.list, target.set);
+  // The target is made aside and replaces the old one only when whole.
+  AddressSet moved;
+  moved.Reserve(source.set.Count(), source.set.TextBytes());
+  source.set.ForEach([&](std::string_view key, std::string_view) { moved.Store(key, {}); });
+  Replace(target, PaneOf(std::move(moved)));
   RemoveAll(source);
   return true;
 }
@@ -225,36 +254,41 @@ void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet
 
 void Union(const ListPane& first, const ListPane& second, ListPane& result) {
   if (first.list.Empty() && second.list.Empty()) return;
-  UniteSets(first.set, second.set, result.set);
-  RebuildList(result.list, result.set);
+  AddressSet united;
+  UniteSets(first.set, second.set, united);
+  Replace(result, PaneOf(std::move(united)));
 }
 
 void Difference(const ListPane& first, const ListPane& second, ListPane& result) {
-  SubtractSets(first.set, second.set, result.set);
-  RebuildList(result.list, result.set);
+  AddressSet difference;
+  SubtractSets(first.set, second.set, difference);
+  Replace(result, PaneOf(std::move(difference)));
 }
 
 void Intersection(const ListPane& first, const ListPane& second, ListPane& result) {
-  IntersectSets(first.set, second.set, result.set);
-  RebuildList(result.list, result.set);
+  AddressSet intersection;
+  IntersectSets(first.set, second.set, intersection);
+  Replace(result, PaneOf(std::move(intersection)));
 }
 
 SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
   if (source.list.Empty()) return SplitResult::kEmpty;
   if (source.list.SelectedCount() != 1) return SplitResult::kNeedOneSelected;
-  RemoveAll(above);
-  RemoveAll(below);
   const std::size_t k = source.list.CurrentItem();
-  std::vector<std::string_view> top, bottom;
-  top.reserve(k);
-  bottom.reserve(source.list.Count() - k);
+  // Both halves are made aside and replace the old panes only when whole.
+  ListPane top, bottom;
+  std::vector<std::string_view> topTexts, bottomTexts;
+  topTexts.reserve(k);
+  bottomTexts.reserve(source.list.Count() - k);
   for (std::size_t i = 0; i < source.list.Count(); ++i) {
     const std::string_view text = source.list.Text(i);
-    (i < k ? top : bottom).push_back(text);
-    (i < k ? above : below).set.Store(text, {});
+    (i < k ? topTexts : bottomTexts).push_back(text);
+    (i < k ? top : bottom).set.Store(text, {});
   }
-  above.list.InsertMany(top);
-  below.list.InsertMany(bottom);
+  top.list.InsertMany(topTexts);
+  bottom.list.InsertMany(bottomTexts);
+  Replace(above, std::move(top));
+  Replace(below, std::move(bottom));
   return SplitResult::kDone;
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace zofrin {
 namespace {
@@ -204,7 +205,20 @@ void SortedAddressList::Reset() {
   Changed();
 }
 
+void SortedAddressList::TakeItems(SortedAddressList&& other) noexcept {
+  m_items = std::move(other.m_items);
+  m_text = std::move(other.m_text);
+  m_deadText = other.m_deadText;
+  m_selected = other.m_selected;
+  m_top = 0;
+  other.Reset();
+  Changed();
+}
+
 std::size_t SortedAddressList::Insert(std::string_view text) {
+  // Room first, so that running out of memory leaves the list as it was.
+  MakeRoom(m_items, 1);
+  MakeRoom(m_text, text.size());
   const Item item = MakeItem(text);
   const auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
                                    [this](const Item& a, const Item& b) { return Less(a, b); });
@@ -241,10 +255,11 @@ void SortedAddressList::InsertBatch(SortedBatch& batch) {
     m_text.swap(batch.m_text);
     m_deadText = 0;
   } else {
+    MakeRoom(m_items, batch.m_items.size());
+    MakeRoom(m_text, batch.m_text.size());
     const std::uint64_t shift = m_text.size();
     m_text.insert(m_text.end(), batch.m_text.begin(), batch.m_text.end());
     const std::size_t old = m_items.size();
-    m_items.reserve(old + batch.m_items.size());
     for (Item item : batch.m_items) {
       item.offset += shift;
       m_items.push_back(item);
@@ -362,10 +377,15 @@ void SortedAddressList::ScrollTo(std::size_t index) {
   }
 }
 
-void SortedAddressList::CompactIfWasteful() {
+void SortedAddressList::CompactIfWasteful() noexcept {
   if (m_deadText < 65536 || m_deadText < m_text.size() / 2) return;
   std::vector<char> text;
-  text.reserve(m_text.size() - m_deadText);
+  // Compacting only saves memory: without the memory for it, it waits.
+  try {
+    text.reserve(m_text.size() - m_deadText);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (Item& item : m_items) {
     const std::uint64_t offset = text.size();
     text.insert(text.end(), m_text.begin() + item.offset,

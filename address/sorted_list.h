@@ -67,7 +67,13 @@ class SortedAddressList {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+  // Every change below either happens whole or, when memory runs out, not at
+  // all (the exception is thrown on); Reset, Delete, DeleteWhere and the
+  // selection never fail.
   void Reset();
+  // Takes the items of `other` (leaving it empty) in place of this list's;
+  // the pane's rows stay, the list shows from the top.
+  void TakeItems(SortedAddressList&& other) noexcept;
   // Inserts `text` at its sorted place, after any equal items. The selection
   // of the other items stays. Answers the new item's index.
   std::size_t Insert(std::string_view text);
@@ -126,7 +132,7 @@ class SortedAddressList {
   // First index whose text is not folded-less than `text`.
   std::size_t LowerBoundFolded(std::string_view text) const;
   void Changed();
-  void CompactIfWasteful();
+  void CompactIfWasteful() noexcept;
 
   std::vector<Item> m_items;
   std::vector<char> m_text;

@@ -16,6 +16,7 @@
 #include "app/help_window.h"
 #include "app/zofrin_doc.h"
 #include "app/zofrin_view.h"
+#include "framework/command_guard.h"
 #include "framework/document_controller.h"
 #include "framework/icons.h"
 #include "framework/text_codec.h"
@@ -192,33 +193,69 @@ void CMainFrame::UpdateRecentFiles() {
 }
 
 void CMainFrame::UpdateCommandUI() {
-  for (const Command& command : kCommands) {
-    if (!m_view->Handles(command.id)) continue;
-    Action(command.id)->setEnabled(m_view->IsEnabled(command.id));
+  for (const CZofrinView::CommandEntry& entry : CZofrinView::CommandMap()) {
+    if (QAction* action = Action(entry.id)) {
+      action->setEnabled(!entry.rule || (m_view->*entry.rule)());
+    }
   }
+}
+
+std::span<const CMainFrame::CommandEntry> CMainFrame::CommandMap() {
+  using F = CMainFrame;
+  static constexpr CommandEntry kMap[] = {
+      {kFileNew, &F::OnFileNew},
+      {kFileOpen, &F::OnFileOpen},
+      {kFileSave, &F::OnFileSave},
+      {kFileSaveAs, &F::OnFileSaveAs},
+      {kRecentFile1, &F::OnRecentFile1},
+      {kRecentFile2, &F::OnRecentFile2},
+      {kRecentFile3, &F::OnRecentFile3},
+      {kRecentFile4, &F::OnRecentFile4},
+      {kExit, &F::OnExit},
+      {kAbout, &F::OnAbout},
+      {kHelpTopics, &F::ShowHelp},
+      {kHelp, &F::ShowHelp},
+      {kDefaultHelp, &F::ShowHelp},
+      {kContextHelp, &F::OnContextHelp},
+  };
+  return kMap;
 }
 
 void CMainFrame::Dispatch(Id id) {
   QAction* action = Action(id);
   if (action && !action->isEnabled()) return;
-  switch (id) {
-    case kFileNew: m_controller->OnFileNew(); break;
-    case kFileOpen: m_controller->OnFileOpen(); break;
-    case kFileSave: m_controller->OnFileSave(); break;
-    case kFileSaveAs: m_controller->OnFileSaveAs(); break;
-    case kRecentFile1:
-    case kRecentFile2:
-    case kRecentFile3:
-    case kRecentFile4: m_controller->OnRecentFile(id - kRecentFile1); break;
-    case kExit: close(); break;
-    case kAbout: OnAbout(); break;
-    case kHelpTopics:
-    case kHelp:
-    case kDefaultHelp: ShowHelp(); break;
-    case kContextHelp: QWhatsThis::enterWhatsThisMode(); break;
-    default:
-      if (m_view->Handles(id)) m_view->Execute(id);
-      break;
+  RunGuarded(this, CommandSource::kMenu, [&] {
+    for (const CommandEntry& entry : CommandMap()) {
+      if (entry.id == id) {
+        (this->*entry.handler)();
+        return;
+      }
+    }
+    const CZofrinView::CommandEntry* entry = CZofrinView::FindCommand(id);
+    // The rule is asked again: the state may have changed since the menu
+    // was drawn.
+    if (entry && (!entry->rule || (m_view->*entry->rule)())) (m_view->*entry->handler)();
+  });
+  RunGuarded(this, CommandSource::kMenu, [&] { UpdateCommandUI(); });
+}
+
+void CMainFrame::OnFileNew() { m_controller->OnFileNew(); }
+void CMainFrame::OnFileOpen() { m_controller->OnFileOpen(); }
+void CMainFrame::OnFileSave() { m_controller->OnFileSave(); }
+void CMainFrame::OnFileSaveAs() { m_controller->OnFileSaveAs(); }
+void CMainFrame::OnRecentFile1() { m_controller->OnRecentFile(0); }
+void CMainFrame::OnRecentFile2() { m_controller->OnRecentFile(1); }
+void CMainFrame::OnRecentFile3() { m_controller->OnRecentFile(2); }
+void CMainFrame::OnRecentFile4() { m_controller->OnRecentFile(3); }
+void CMainFrame::OnExit() { close(); }
+void CMainFrame::OnContextHelp() { QWhatsThis::enterWhatsThisMode(); }
+
+void CMainFrame::OnOpenRequest(const QString& path) {
+  showNormal();
+  raise();
+  activateWindow();
+  if (!path.isEmpty()) {
+    RunGuarded(this, CommandSource::kMenu, [&] { m_controller->OpenDocumentFile(path); });
   }
   UpdateCommandUI();
 }
@@ -261,7 +298,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   activateWindow();
-  m_controller->OpenDroppedFiles(paths);
+  RunGuarded(this, CommandSource::kMenu, [&] { m_controller->OpenDroppedFiles(paths); });
+  UpdateCommandUI();
 }
 
 }  // namespace zofrin

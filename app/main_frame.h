@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <map>
+#include <span>
 
 #include "resources/commands.h"
 
@@ -35,7 +36,9 @@ class CMainFrame : public QMainWindow {
   QToolBar* ToolBar() const { return m_toolBar; }
   QMenu* ContextMenu() const { return m_contextMenu; }
 
-  // Runs a command as a menu item would, if it is enabled.
+  // The one dispatch point of every menu, toolbar and shortcut command: runs
+  // it as a menu item would, if it is enabled. A failure inside it abandons
+  // the command and shows the error box; the program runs on.
   void Dispatch(commands::Id id);
   // Evaluates every enabling rule and applies it to menus and toolbar.
   void UpdateCommandUI();
@@ -45,6 +48,10 @@ class CMainFrame : public QMainWindow {
   void ShowHelp();
   // Shows the recent-file list on the File menu.
   void UpdateRecentFiles();
+  // A request from outside the window (another start of the program, the
+  // desktop): shows and raises the window and, given a path, opens it as
+  // File Open would, save prompt included.
+  void OnOpenRequest(const QString& path = QString());
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -57,7 +64,25 @@ class CMainFrame : public QMainWindow {
   void CreateToolBar();
   void CreateStatusBar();
   void UpdateTitle();
+
+  // The frame's command map: the commands it handles itself. The view's
+  // commands come from the view's map.
+  struct CommandEntry {
+    commands::Id id;
+    void (CMainFrame::*handler)();
+  };
+  static std::span<const CommandEntry> CommandMap();
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnRecentFile1();
+  void OnRecentFile2();
+  void OnRecentFile3();
+  void OnRecentFile4();
+  void OnExit();
   void OnAbout();
+  void OnContextHelp();
 
   CZofrinDoc* m_document;
   CZofrinView* m_view;

@@ -47,6 +47,10 @@ QSize CZofrinView::FormSize() const {
 }
 
 void CZofrinView::OnInitialUpdate() {
+  // The old items go first, so that the old and the new list never need
+  // memory at the same time. Should the new one not fit, the list stays
+  // empty and the caller empties the document to match.
+  m_listMain.Reset();
   RebuildList(m_listMain, m_document->m_setAddresses);
   m_nGroupSize = 50;
   m_pane->Refresh();
@@ -125,10 +129,12 @@ void CZofrinView::OnModify() {
   if (!AcceptTyped(text)) return;
   m_listMain.Delete(index);
   m_document->m_setAddresses.Remove(old);
+  // The list has changed from here on, even if the merge below fails.
+  m_document->SetModifiedFlag();
+  ListChanged();
   // An item that already holds the new text is taken out and inserted again.
   const std::string_view address = text;
   Merge({&address, 1});
-  m_document->SetModifiedFlag();
   ListChanged();
 }
 
@@ -150,7 +156,12 @@ void CZofrinView::OnFind() {
   emit stateChanged();
 }
 
-void CZofrinView::OnCopySelected(bool commas) {
+void CZofrinView::OnCopySelected() { CopySelected(false); }
+void CZofrinView::OnCopySelectedCommas() { CopySelected(true); }
+void CZofrinView::OnCopyGroup() { CopyGroup(false); }
+void CZofrinView::OnCopyGroupCommas() { CopyGroup(true); }
+
+void CZofrinView::CopySelected(bool commas) {
   if (m_listMain.SelectedCount() == 0) return;
   PutClipboardText(SelectedText(m_listMain, commas));
 }
@@ -161,7 +172,7 @@ void CZofrinView::OnGroupSize() {
   if (dialog.exec() == QDialog::Accepted) m_nGroupSize = dialog.m_nGroupSize;
 }
 
-void CZofrinView::OnCopyGroup(bool commas) {
+void CZofrinView::CopyGroup(bool commas) {
   Group group;
   if (!NextGroup(m_listMain, static_cast<std::size_t>(m_nGroupSize), group)) {
     MessageBoxes::Information(this, FromProgramText(texts::kGroupStart));
@@ -244,64 +255,40 @@ void CZofrinView::OnCrop() {
   }
 }
 
-bool CZofrinView::Handles(commands::Id id) const {
+std::span<const CZofrinView::CommandEntry> CZofrinView::CommandMap() {
   using namespace commands;
-  switch (id) {
-    case kAdd: case kModify: case kDelete: case kCrop: case kSelectAll: case kUnselectAll:
-    case kInvertSelection: case kFind: case kExtractFromFiles: case kCopySelected:
-    case kCopySelectedCommas: case kGroupSize: case kCopyGroup: case kCopyGroupCommas:
-    case kListsOperations: case kExtractFromClipboard:
-      return true;
-    default:
-      return false;
+  using V = CZofrinView;
+  static constexpr CommandEntry kMap[] = {
+      {kAdd, &V::OnAdd, nullptr},
+      {kModify, &V::OnModify, &V::OnUpdateModify},
+      {kDelete, &V::OnDelete, &V::OnUpdateDelete},
+      {kCrop, &V::OnCrop, &V::OnUpdateCrop},
+      {kSelectAll, &V::OnSelectAll, &V::OnUpdateSelectAll},
+      {kUnselectAll, &V::OnUnselectAll, &V::OnUpdateUnselectAll},
+      {kInvertSelection, &V::OnInvertSelection, &V::OnUpdateInvertSelection},
+      {kFind, &V::OnFind, &V::OnUpdateFind},
+      {kExtractFromFiles, &V::OnExtractFromFiles, nullptr},
+      {kCopySelected, &V::OnCopySelected, &V::OnUpdateCopySelected},
+      {kCopySelectedCommas, &V::OnCopySelectedCommas, &V::OnUpdateCopySelected},
+      {kGroupSize, &V::OnGroupSize, nullptr},
+      {kCopyGroup, &V::OnCopyGroup, &V::OnUpdateCopyGroup},
+      {kCopyGroupCommas, &V::OnCopyGroupCommas, &V::OnUpdateCopyGroup},
+      {kListsOperations, &V::OnListsOperations, nullptr},
+      {kExtractFromClipboard, &V::OnExtractFromClipboard, &V::OnUpdateExtractFromClipboard},
+  };
+  return kMap;
+}
+
+const CZofrinView::CommandEntry* CZofrinView::FindCommand(commands::Id id) {
+  for (const CommandEntry& entry : CommandMap()) {
+    if (entry.id == id) return &entry;
   }
+  return nullptr;
 }
 
 bool CZofrinView::IsEnabled(commands::Id id) const {
-  using namespace commands;
-  switch (id) {
-    case kDelete: return OnUpdateDelete();
-    case kCrop: return OnUpdateCrop();
-    case kSelectAll: return OnUpdateSelectAll();
-    case kUnselectAll: return OnUpdateUnselectAll();
-    case kInvertSelection: return OnUpdateInvertSelection();
-    case kModify: return OnUpdateModify();
-    case kFind: return OnUpdateFind();
-    case kCopyGroup:
-    case kCopyGroupCommas: return OnUpdateCopyGroup();
-    case kCopySelected:
-    case kCopySelectedCommas: return OnUpdateCopySelected();
-    case kExtractFromClipboard: return OnUpdateExtractFromClipboard();
-    default: return true;
-  }
-}
-
-void CZofrinView::Execute(commands::Id id) {
-  if (!IsEnabled(id)) return;
-  using namespace commands;
-  switch (id) {
-    case kDelete: OnDelete(); break;
-    case kCrop: OnCrop(); break;
-    case kSelectAll: OnSelectAll(); break;
-    case kUnselectAll: OnUnselectAll(); break;
-    case kInvertSelection: OnInvertSelection(); break;
-    case kAdd: OnAdd(); break;
-    case kModify: OnModify(); break;
-    case kFind: OnFind(); break;
-    case kCopySelected: OnCopySelected(false); break;
-    case kCopySelectedCommas: OnCopySelected(true); break;
-    case kGroupSize: OnGroupSize(); break;
-    case kCopyGroup: OnCopyGroup(false); break;
-    case kCopyGroupCommas: OnCopyGroup(true); break;
-    case kExtractFromClipboard: OnExtractFromClipboard(); break;
-    case kExtractFromFiles: OnExtractFromFiles(); break;
-    case kListsOperations: OnListsOperations(); break;
-    default: break;
-  }
-}
-
-void CZofrinView::ComingSoon() {
-  MessageBoxes::Information(this, FromProgramText(texts::kComingSoon));
+  const CommandEntry* entry = FindCommand(id);
+  return entry && (!entry->rule || (this->*entry->rule)());
 }
 
 QPoint CZofrinView::KeyboardMenuPoint() const { return mapToGlobal(QPoint(5, 5)); }

@@ -34,17 +34,28 @@ class CZofrinView : public QWidget {
   // "Number of addresses: N" from the main list's count.
   void RefreshCount();
 
-  // Whether the command can run now, and running it.
+  // The view's command map: each command it handles with its handler and
+  // its enabling rule (none: always enabled). The main frame's dispatch
+  // point reads it to run a command and to enable menus and buttons.
+  struct CommandEntry {
+    commands::Id id;
+    void (CZofrinView::*handler)();
+    bool (CZofrinView::*rule)() const;
+  };
+  static std::span<const CommandEntry> CommandMap();
+  // The map's entry for `id`, or nullptr when the view does not handle it.
+  static const CommandEntry* FindCommand(commands::Id id);
+  // Whether `id` can run now: its rule, or true without one.
   bool IsEnabled(commands::Id id) const;
-  bool Handles(commands::Id id) const;
-  void Execute(commands::Id id);
 
   void OnAdd();
   void OnModify();
   void OnFind();
-  void OnCopySelected(bool commas);
+  void OnCopySelected();
+  void OnCopySelectedCommas();
   void OnGroupSize();
-  void OnCopyGroup(bool commas);
+  void OnCopyGroup();
+  void OnCopyGroupCommas();
   void OnExtractFromClipboard();
   void OnExtractFromFiles();
   void OnListsOperations();
@@ -92,7 +103,8 @@ class CZofrinView : public QWidget {
   bool AcceptTyped(const std::string& text);
   // Merges addresses into the list and the set; answers whether any came.
   bool Merge(std::span<const std::string_view> addresses);
-  void ComingSoon();
+  void CopySelected(bool commas);
+  void CopyGroup(bool commas);
   QPoint KeyboardMenuPoint() const;
 
   CZofrinDoc* m_document;

@@ -34,7 +34,7 @@ bool WriteOne(const std::string& folder, const char* name,
     std::fprintf(stderr, "make_lists: %s\n", error.Message(true).c_str());
     return false;
   }
-  const zofrin::FileErrorCause cause = zofrin::WriteFileAtomically(base + ".txt", text);
+  const zofrin::FileErrorCause cause = zofrin::SaveFileBytes(base + ".txt", text);
   if (cause != zofrin::FileErrorCause::kNone) {
     std::fprintf(stderr, "make_lists: %s\n",
                  zofrin::FileErrorText(cause, base + ".txt").c_str());

@@ -102,7 +102,7 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
   }
   ListFileError error;
   error.path = std::string(out[0]);
-  error.cause = WriteFileAtomically(error.path, bytes);
+  error.cause = SaveFileBytes(error.path, bytes);
   if (error.cause != FileErrorCause::kNone) {
     error.kind = ListFileError::Kind::kIo;
     cli.ListError(error, /*writing=*/true);

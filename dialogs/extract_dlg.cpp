@@ -14,6 +14,7 @@
 #include "address/file_extract.h"
 #include "address/file_io.h"
 #include "framework/busy_cursor.h"
+#include "framework/command_guard.h"
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
@@ -151,14 +152,15 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
   m_addressCount->setObjectName(QStringLiteral("addressCount"));
   AddLabel(this, QString(39, QLatin1Char('_')), units.Rect(205, 178, 138, 8));
 
-  connect(transfer, &QPushButton::clicked, this, &CExtractDlg::accept);
-  connect(cancel, &QPushButton::clicked, this, &CExtractDlg::reject);
-  connect(select, &QPushButton::clicked, this, &CExtractDlg::OnSelectFiles);
-  connect(removeFiles, &QPushButton::clicked, this, &CExtractDlg::OnRemoveFiles);
-  connect(removeAllFiles, &QPushButton::clicked, this, &CExtractDlg::OnRemoveAllFiles);
-  connect(extract, &QPushButton::clicked, this, &CExtractDlg::OnExtract);
-  connect(removeAddresses, &QPushButton::clicked, this, &CExtractDlg::OnRemoveAddresses);
-  connect(removeAllAddresses, &QPushButton::clicked, this, &CExtractDlg::OnRemoveAllAddresses);
+  // Every button runs through the dispatch point that reports a failure.
+  ConnectButton(transfer, this, &CExtractDlg::accept);
+  ConnectButton(cancel, this, &CExtractDlg::reject);
+  ConnectButton(select, this, &CExtractDlg::OnSelectFiles);
+  ConnectButton(removeFiles, this, &CExtractDlg::OnRemoveFiles);
+  ConnectButton(removeAllFiles, this, &CExtractDlg::OnRemoveAllFiles);
+  ConnectButton(extract, this, &CExtractDlg::OnExtract);
+  ConnectButton(removeAddresses, this, &CExtractDlg::OnRemoveAddresses);
+  ConnectButton(removeAllAddresses, this, &CExtractDlg::OnRemoveAllAddresses);
   OnInitDialog();
   transfer->setFocus();
 }
@@ -263,13 +265,19 @@ void CExtractDlg::OnExtract() {
     progress.setAutoReset(false);
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { run.Cancel(); });
     QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
-      const std::size_t index = run.FileIndex();
-      progress.setLabelText(
-          FormatText(texts::kReadingFile, PathToQString(run.Paths()[index]),
-                     QStringLiteral("%1 / %2 MB")
-                         .arg(run.BytesDone() / 1048576.0, 0, 'f', 1)
-                         .arg(run.Total() / 1048576.0, 0, 'f', 1)));
-      progress.setValue(static_cast<int>(std::min<std::uint64_t>(run.BytesDone() / 1024, total)));
+      // Progress is only shown: a failure to show it is let pass, so that
+      // nothing is thrown into the event loop.
+      try {
+        const std::size_t index = run.FileIndex();
+        progress.setLabelText(
+            FormatText(texts::kReadingFile, PathToQString(run.Paths()[index]),
+                       QStringLiteral("%1 / %2 MB")
+                           .arg(run.BytesDone() / 1048576.0, 0, 'f', 1)
+                           .arg(run.Total() / 1048576.0, 0, 'f', 1)));
+        progress.setValue(
+            static_cast<int>(std::min<std::uint64_t>(run.BytesDone() / 1024, total)));
+      } catch (...) {
+      }
     });
     progress.show();
     if (!run.Done()) loop.exec();

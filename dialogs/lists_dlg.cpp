@@ -3,8 +3,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <new>
 
 #include "framework/busy_cursor.h"
+#include "framework/command_guard.h"
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
@@ -69,14 +71,16 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     // Enter presses the button that has the focus; elsewhere (in a pane)
     // it presses Transfer, the default.
     button->setAutoDefault(true);
-    if (rule.handler) {
-      connect(button, &QPushButton::clicked, this, rule.handler);
-    } else if (previous == nullptr) {
-      button->setDefault(true);
-      connect(button, &QPushButton::clicked, this, &CListsDlg::accept);
-    } else {
-      connect(button, &QPushButton::clicked, this, &CListsDlg::reject);
-    }
+    if (previous == nullptr) button->setDefault(true);
+    // Every button runs through the dispatch point that reports a failure;
+    // the panes and counts are shown again whatever happened.
+    void (CListsDlg::*handler)() = rule.handler    ? rule.handler
+                                   : previous == nullptr ? &CListsDlg::accept
+                                                         : &CListsDlg::reject;
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+      RunGuarded(this, CommandSource::kDialogButton, [&] { (this->*handler)(); });
+      RunGuarded(this, CommandSource::kDialogButton, [&] { RefreshAll(); });
+    });
     if (previous) setTabOrder(previous, button);
     previous = button;
   }
@@ -130,6 +134,11 @@ void CListsDlg::Refresh(int pane) {
   count = FromProgramText(texts::kAddressCountPrefix) + QString::number(Data(pane).list.Count());
 }
 
+void CListsDlg::RefreshAll() {
+  for (int pane = 1; pane <= 3; ++pane) Refresh(pane);
+  UpdateData();
+}
+
 void CListsDlg::UpdateData() {
   m_counts[0]->setText(m_strCount1);
   m_counts[1]->setText(m_strCount2);
@@ -139,7 +148,14 @@ void CListsDlg::UpdateData() {
 
 void CListsDlg::LoadInto(int pane, const QString& path) {
   BusyCursor busy;
-  const ListFileError error = LoadPane(Data(pane), PathFromQString(path));
+  ListFileError error;
+  error.path = PathFromQString(path);
+  try {
+    error = LoadPane(Data(pane), error.path);
+  } catch (const std::bad_alloc&) {
+    // The pane stays as it was; the failure is told as for the main list.
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  }
   if (error.kind == ListFileError::Kind::kOpen) return;  // silently, as before
   if (!error.Ok()) {
     // The pane stays as it was. A file that ends too early is named.

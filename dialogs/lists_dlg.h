@@ -57,6 +57,8 @@ class CListsDlg : public QDialog {
   void OnInitDialog();
   ListPane& Data(int pane);
   void Refresh(int pane);
+  // Every count line and pane shown again from the lists.
+  void RefreshAll();
   void UpdateData();
   void Shift(int source, int target);
 

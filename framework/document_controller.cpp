@@ -85,11 +85,15 @@ bool DocumentController::OpenDocumentFile(const QString& path, bool prompt) {
 bool DocumentController::ReadFile(const QString& path) {
   ListFileError error;
   error.path = PathFromQString(path);
-  std::string bytes;
   {
     BusyCursor busy;
+    std::string bytes;
     bool opened = false;
-    error.cause = ReadWholeFile(error.path, bytes, &opened);
+    try {
+      error.cause = ReadWholeFile(error.path, bytes, &opened);
+    } catch (const std::bad_alloc&) {
+      error.kind = ListFileError::Kind::kOutOfMemory;
+    }
     if (!opened) {
       // Nothing is touched when the file cannot even be opened.
       error.kind = ListFileError::Kind::kOpen;
@@ -98,14 +102,17 @@ bool DocumentController::ReadFile(const QString& path) {
     }
     m_document->DeleteContents();
     m_document->SetModifiedFlag(true);
-    if (error.cause != FileErrorCause::kNone) {
+    if (error.kind == ListFileError::Kind::kNone && error.cause != FileErrorCause::kNone) {
       error.kind = ListFileError::Kind::kIo;
-    } else if (!bytes.empty()) {
-      try {
-        error.kind = m_document->Load(bytes);
-      } catch (const std::bad_alloc&) {
-        error.kind = ListFileError::Kind::kOutOfMemory;
-      }
+    }
+    // Running out of memory anywhere, in reading the contents or in the
+    // view's rebuilding of itself, fails the open as a whole.
+    try {
+      if (error.Ok() && !bytes.empty()) error.kind = m_document->Load(bytes);
+      std::string().swap(bytes);
+      if (error.Ok() && m_initialUpdate) m_initialUpdate();
+    } catch (...) {
+      error.kind = ListFileError::Kind::kOutOfMemory;
     }
   }
   if (!error.Ok()) {
@@ -117,7 +124,6 @@ bool DocumentController::ReadFile(const QString& path) {
   m_document->SetModifiedFlag(false);
   m_document->SetPathName(path);
   AddRecent(path);
-  if (m_initialUpdate) m_initialUpdate();
   return true;
 }
 
@@ -148,9 +154,10 @@ bool DocumentController::DoSave(const QString& path) {
     BusyCursor busy;
     try {
       const std::string bytes = m_document->Store();
-      error.cause = WriteFileAtomically(error.path, bytes);
+      error.cause = SaveFileBytes(error.path, bytes);
       if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      // Out of memory, in making the bytes or in keeping the old ones.
       error.kind = ListFileError::Kind::kOutOfMemory;
     }
   }

@@ -74,6 +74,7 @@ inline constexpr char kOk[] = "OK";
 inline constexpr char kCancel[] = "Cancel";
 inline constexpr char kInternalError[] = "Internal application error.";
 inline constexpr char kCommandFailed[] = "Command failed.";
+inline constexpr char kOutOfMemory[] = "Out of memory.";
 inline constexpr char kHelpCaption[] = "Zofrin Help";
 inline constexpr char kDocumentTypeName[] = "Zofrin Document";
 inline constexpr char kNoDisplay[] =

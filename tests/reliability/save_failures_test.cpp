@@ -7,7 +7,9 @@
 // the old list or the new one, never a mix.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,6 +52,11 @@ ProcessResult Cli(const std::vector<std::string>& args) {
 }
 
 std::string CliError(const std::string& message) { return "zofrin-cli: " + message + "\n"; }
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 class SaveFailuresTest : public ::testing::Test {
  protected:
@@ -129,6 +136,58 @@ TEST_F(SaveFailuresTest, FullDiskOnASmallFileSystem) {
   // A disk with no room left at all fails even a tiny list.
   disk.Fill();
   ExpectSaveFails(target, Addresses(1), kFull);
+  // A list with a second name is rewritten where it is; on the full disk
+  // its old bytes stay under both names.
+  const std::string second = disk.File("second.lse");
+  ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+  ExpectSaveFails(target, large, kFull);
+  EXPECT_EQ(ReadBytes(second), ReadBytes(target));
+}
+
+// A list with a second name (a hard link) is rewritten in place, so that
+// both names go on showing the one list. A rewrite that fails after any
+// number of bytes, to a shorter or a longer list, puts the old bytes back.
+TEST_F(SaveFailuresTest, HardLinkedListIsRewrittenInPlace) {
+  const std::string target = m_dir.File("list.lse");
+  const std::string other = m_dir.File("other.lse");
+  ASSERT_TRUE(WriteListFile(target, Addresses(30, "old.org")).Ok());
+  ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+  const std::string old = ReadBytes(target);
+  for (const std::size_t count : {3, 60}) {
+    const AddressSet set = Addresses(count);
+    const std::size_t size = WriteListBytes(set).size();
+    for (std::size_t limit = 0; limit < size; ++limit) {
+      SCOPED_TRACE(testing::Message() << count << " addresses, limit " << limit);
+      SetWriteLimitForTesting(static_cast<std::int64_t>(limit));
+      ExpectSaveFails(target, set, "Disk full while accessing %1.", /*throughCli=*/false);
+      EXPECT_EQ(ReadBytes(other), old);
+    }
+    SetWriteLimitForTesting(-1);
+  }
+  const AddressSet set = Addresses(60);
+  ASSERT_TRUE(WriteListFile(target, set).Ok());
+  EXPECT_EQ(ReadBytes(other), WriteListBytes(set));
+  // zofrin-cli saves through the same path, here by the other name.
+  const std::string source = m_dir.File("source.lse");
+  ASSERT_TRUE(WriteListFile(source, Addresses(7)).Ok());
+  EXPECT_EQ(Cli({"union", source, source, "-o", other}).exit, 0);
+  EXPECT_EQ(ReadBytes(target), ReadBytes(other));
+  EXPECT_EQ(ReadBytes(target), WriteListBytes(Addresses(7)));
+  EXPECT_EQ(InodeOf(target), InodeOf(other));
+}
+
+// Saving through a symbolic link writes the list it names and keeps the
+// link, also when the list does not exist yet.
+TEST_F(SaveFailuresTest, SymbolicLinkStaysALink) {
+  const std::string list = m_dir.File("list.lse");
+  const std::string link = m_dir.File("link.lse");
+  fs::create_symlink("list.lse", link);
+  for (const std::size_t count : {2, 5}) {
+    ASSERT_TRUE(WriteListFile(link, Addresses(count)).Ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(list), WriteListBytes(Addresses(count)));
+  }
+  EXPECT_EQ(NamesIn(m_dir.Path()), (std::vector<std::string>{"link.lse", "list.lse"}));
 }
 
 // The same failure injected after every number of bytes a save writes.
@@ -171,19 +230,25 @@ TEST_F(SaveFailuresTest, PathTooLong) {
   EXPECT_EQ(m_dir.Names(), std::vector<std::string>{});
 }
 
-// A folder the user may not write into. Root may write anywhere, so as root
-// zofrin-cli runs as the user "nobody" for this.
+// A folder the user may not write into, holding a list the user may write:
+// the list is rewritten in place, while a new list there is refused. Root
+// may write anywhere, so as root zofrin-cli runs as the user "nobody".
 TEST_F(SaveFailuresTest, FolderWithoutWritePermission) {
   const std::string folder = m_dir.File("locked");
   fs::create_directory(folder);
   const std::string target = folder + "/list.lse";
   ASSERT_TRUE(WriteListFile(target, Addresses(3)).Ok());
-  const std::string old = ReadBytes(target);
-  const std::string expected = FormatText("Access to %1 was denied.", target);
+  const ino_t inode = InodeOf(target);
+  const std::string source = m_dir.File("source.lse");
+  ASSERT_TRUE(WriteListFile(source, Addresses(5)).Ok());
+  const std::string fresh = folder + "/new.lse";
   if (!IsRoot()) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    ExpectSaveFails(target, Addresses(5), "Access to %1 was denied.");
-    ExpectSaveFails(folder + "/new.lse", Addresses(5), "Access to %1 was denied.");
+    ASSERT_TRUE(WriteListFile(target, Addresses(5)).Ok());
+    EXPECT_EQ(ReadBytes(target), WriteListBytes(Addresses(5)));
+    EXPECT_EQ(InodeOf(target), inode);
+    ExpectSaveFails(fresh, Addresses(5), "Access to %1 was denied.");
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"list.lse"});
     return;
   }
   const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
@@ -193,27 +258,48 @@ TEST_F(SaveFailuresTest, FolderWithoutWritePermission) {
                                           .exit != 0) {
     GTEST_SKIP() << "zofrin-cli cannot run as another user here";
   }
-  // The folder and the list belong to nobody; the folder is read-only.
-  const std::string source = m_dir.File("source.lse");
-  ASSERT_TRUE(WriteListFile(source, Addresses(5)).Ok());
+  auto unionAsNobody = [&](const std::string& out) {
+    std::vector<std::string> argv = asNobody;
+    argv.insert(argv.end(), {"union", source, source, "-o", out});
+    return RunProcess(argv);
+  };
+  // What the union gives, saved where root may write.
+  const std::string expected = m_dir.File("expected.lse");
+  ASSERT_EQ(Cli({"union", source, source, "-o", expected}).exit, 0);
   fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
+  // The folder and the list belong to nobody; the folder is read-only.
   ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |
                               fs::perms::others_exec);
-  for (const std::string& out : {target, folder + "/new.lse"}) {
-    std::vector<std::string> argv = asNobody;
-    argv.insert(argv.end(), {"union", source, source, "-o", out});
-    const ProcessResult result = RunProcess(argv);
-    EXPECT_EQ(result.exit, 1);
-    EXPECT_EQ(result.err, CliError(FormatText("Access to %1 was denied.", out)));
-    ++m_injected;
-  }
-  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(unionAsNobody(target).exit, 0);
+  EXPECT_EQ(ReadBytes(target), ReadBytes(expected));
+  EXPECT_EQ(InodeOf(target), inode);
+  const ProcessResult refused = unionAsNobody(fresh);
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_EQ(refused.err, CliError(FormatText("Access to %1 was denied.", fresh)));
+  ++m_injected;
   EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"list.lse"});
+
+  // A list of root's that nobody may write, in a folder nobody may write:
+  // a new file could not be given root as its owner, so the list is
+  // rewritten in place and stays root's.
+  const std::string open = m_dir.File("open");
+  fs::create_directory(open);
+  ASSERT_EQ(::chown(open.c_str(), 65534, 65534), 0);
+  const std::string roots = open + "/roots.lse";
+  ASSERT_TRUE(WriteListFile(roots, Addresses(3)).Ok());
+  fs::permissions(roots, fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::others_read | fs::perms::others_write);
+  EXPECT_EQ(unionAsNobody(roots).exit, 0);
+  EXPECT_EQ(ReadBytes(roots), ReadBytes(expected));
+  struct stat st {};
+  ASSERT_EQ(::stat(roots.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(NamesIn(open), std::vector<std::string>{"roots.lse"});
 }
 
 // zofrin-cli killed at many moments of a long save: before it writes, while
