@@ -1,5 +1,7 @@
 #include "address/sorted_list.h"
 
+#include "address/display_sort.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -112,8 +114,7 @@ bool SortedBatch::Less(const Item& a, const Item& b) const {
 void SortedBatch::Sort() {
   // Display order is total, so any sort gives the order of one-by-one
   // insertion.
-  std::sort(m_items.begin(), m_items.end(),
-            [this](const Item& a, const Item& b) { return Less(a, b); });
+  SortDisplayOrder(m_items, m_text.data());
   m_runStarts.assign(m_items.empty() ? 0 : 1, 0);
 }
 
@@ -240,7 +241,7 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts) {
   // Display order is total (texts compare equal only when their bytes are),
   // so any sort puts the new items as inserting them one by one would; the
   // merge keeps them after equal items already there.
-  std::sort(m_items.begin() + static_cast<std::ptrdiff_t>(old), m_items.end(), less);
+  SortDisplayOrder(std::span<Item>(m_items).subspan(old), m_text.data());
   std::inplace_merge(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(old),
                      m_items.end(), less);
   Changed();

@@ -1,0 +1,225 @@
+#include "address/display_sort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zofrin {
+namespace {
+
+using sorted_detail::Item;
+
+constexpr unsigned char Fold(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Byte `byte` (0 the most significant) of an item's key.
+unsigned Digit(const Item& item, unsigned byte) {
+  return static_cast<unsigned>(item.prefix >> (56 - 8 * byte)) & 0xFF;
+}
+
+// Splits [first, last), whose keys agree before byte `byte`, by that byte,
+// in place (American flag sort): afterwards the items whose byte is d stand
+// in [first + bounds[d], first + bounds[d + 1]). Answers false, with the
+// items untouched, when they all have the same byte there.
+bool Partition(Item* first, Item* last, unsigned byte, std::size_t (&bounds)[257]) {
+  std::size_t count[256] = {};
+  for (const Item* p = first; p != last; ++p) ++count[Digit(*p, byte)];
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (count[Digit(*first, byte)] == n) return false;
+  std::size_t next[256];
+  std::size_t sum = 0;
+  for (unsigned d = 0; d < 256; ++d) {
+    bounds[d] = next[d] = sum;
+    sum += count[d];
+  }
+  bounds[256] = n;
+  for (unsigned d = 0; d < 256; ++d) {
+    // Each item taken out of bucket d's unsorted part is carried to its own
+    // bucket, and the one it displaces onwards, until one for d turns up.
+    const std::size_t end = bounds[d + 1];
+    while (next[d] < end) {
+      Item item = first[next[d]];
+      unsigned digit = Digit(item, byte);
+      while (digit != d) {
+        std::swap(item, first[next[digit]++]);
+        digit = Digit(item, byte);
+      }
+      first[next[d]++] = item;
+    }
+  }
+  return true;
+}
+
+class Sorter {
+ public:
+  explicit Sorter(const char* text) : m_text(text) {}
+
+  // Sorts [first, last), whose keys agree before byte `byte`. At level 0 an
+  // item's key is its prefix; at a deeper level k the prefixes of the range
+  // were all equal and were replaced by the folded bytes from 8k on, which
+  // decide among them as the prefix did among the others.
+  void Sort(Item* first, Item* last, unsigned byte, std::size_t level) const {
+    for (;;) {
+      if (static_cast<std::size_t>(last - first) < kRadixDisplaySortMin) {
+        SortByComparison(first, last);
+        return;
+      }
+      if (byte == 8) {
+        // Every key in the range is the same.
+        if (level == 0) {
+          const std::uint64_t prefix = first->prefix;
+          if (!NextKeys(first, last, 1)) {
+            SortByComparison(first, last);
+            return;
+          }
+          Sort(first, last, 0, 1);
+          for (Item* p = first; p != last; ++p) p->prefix = prefix;
+          return;
+        }
+        if (!NextKeys(first, last, level + 1)) {
+          SortByComparison(first, last);
+          return;
+        }
+        ++level;
+        byte = 0;
+        continue;
+      }
+      std::size_t bounds[257];
+      if (!Partition(first, last, byte++, bounds)) continue;
+      // The largest bucket goes on in this loop and the others by recursion:
+      // each recursion has at most half the items, so the depth stays below
+      // log2 of the count.
+      unsigned largest = 0;
+      for (unsigned d = 1; d < 256; ++d) {
+        if (bounds[d + 1] - bounds[d] > bounds[largest + 1] - bounds[largest]) largest = d;
+      }
+      for (unsigned d = 0; d < 256; ++d) {
+        if (d != largest && bounds[d + 1] - bounds[d] > 1) {
+          Sort(first + bounds[d], first + bounds[d + 1], byte, level);
+        }
+      }
+      last = first + bounds[largest + 1];
+      first += bounds[largest];
+    }
+  }
+
+ private:
+  std::string_view TextOf(const Item& item) const { return {m_text + item.offset, item.length}; }
+
+  bool Less(const Item& a, const Item& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return CompareDisplay(TextOf(a), TextOf(b)) < 0;
+  }
+
+  void SortByComparison(Item* first, Item* last) const {
+    std::sort(first, last, [this](const Item& a, const Item& b) { return Less(a, b); });
+  }
+
+  // Gives the items the keys of level `level`, when any text reaches past
+  // the bytes of the keys before; answers false, touching nothing, when none
+  // does and the keys could tell nothing more.
+  bool NextKeys(Item* first, Item* last, std::size_t level) const {
+    const std::size_t from = 8 * level;
+    if (std::none_of(first, last, [&](const Item& item) { return item.length > from; })) {
+      return false;
+    }
+    for (Item* p = first; p != last; ++p) p->prefix = FoldedKey(TextOf(*p), from);
+    return true;
+  }
+
+  const char* m_text;
+};
+
+// A range of the items whose keys agree before `byte`, sorted by one thread.
+struct Task {
+  Item* first;
+  Item* last;
+  unsigned byte;
+  std::size_t Size() const { return static_cast<std::size_t>(last - first); }
+};
+
+// Sorts on `threads` threads: the items are split by their leading key bytes
+// until no range holds more than a small share of them, and the threads
+// then take the ranges, largest first. Throws, before touching the items,
+// when there is no memory for the bookkeeping.
+void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned threads) {
+  constexpr std::size_t kMaxTasks = 4096;
+  std::vector<Task> tasks;
+  tasks.reserve(kMaxTasks);
+  std::vector<std::thread> workers;
+  workers.reserve(threads - 1);
+
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  const std::size_t share = std::max<std::size_t>(n / (4 * threads), kRadixDisplaySortMin);
+  tasks.push_back({first, last, 0});
+  while (tasks.size() + 256 <= kMaxTasks) {
+    const auto largest = std::max_element(
+        tasks.begin(), tasks.end(), [](const Task& a, const Task& b) { return a.Size() < b.Size(); });
+    if (largest->Size() <= share) break;
+    Task task = *largest;
+    std::size_t bounds[257];
+    while (task.byte < 8 && !Partition(task.first, task.last, task.byte, bounds)) ++task.byte;
+    if (task.byte == 8) {
+      // Equal keys throughout; the range stays whole.
+      *largest = task;
+      break;
+    }
+    ++task.byte;
+    tasks.erase(largest);
+    for (unsigned d = 0; d < 256; ++d) {
+      if (bounds[d + 1] - bounds[d] > 1) {
+        tasks.push_back({task.first + bounds[d], task.first + bounds[d + 1], task.byte});
+      }
+    }
+  }
+  std::sort(tasks.begin(), tasks.end(),
+            [](const Task& a, const Task& b) { return a.Size() > b.Size(); });
+
+  std::atomic<std::size_t> next{0};
+  const auto work = [&]() noexcept {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
+      sorter.Sort(tasks[i].first, tasks[i].last, tasks[i].byte, 0);
+    }
+  };
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads there are, this one included, do all the work
+    }
+  }
+  work();
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+std::uint64_t FoldedKey(std::string_view text, std::size_t from) {
+  std::uint64_t key = 0;
+  for (std::size_t i = from; i < from + 8; ++i) {
+    key <<= 8;
+    if (i < text.size()) key |= Fold(static_cast<unsigned char>(text[i]));
+  }
+  return key;
+}
+
+void SortDisplayOrder(std::span<Item> items, const char* text, unsigned threads) noexcept {
+  if (items.size() < 2) return;
+  const Sorter sorter(text);
+  if (threads == 0) threads = std::min(std::thread::hardware_concurrency(), 8u);
+  if (threads >= 2 && items.size() >= kParallelDisplaySortMin) {
+    try {
+      SortInParallel(sorter, items.data(), items.data() + items.size(), threads);
+      return;
+    } catch (...) {
+      // No memory for the bookkeeping: the items are as they were.
+    }
+  }
+  sorter.Sort(items.data(), items.data() + items.size(), 0, 0);
+}
+
+}  // namespace zofrin

@@ -1,0 +1,37 @@
+// Sorting many items into display order (see CompareDisplay) at once.
+//
+// Items are sorted by the radix of their folded prefix, most significant
+// byte first and in place, so no memory is needed beside the items. Items
+// whose prefixes are equal are sorted further by the next eight folded bytes
+// of their texts, and texts that are equal folded by comparison. Large
+// inputs are shared out among a few threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "address/sorted_list.h"
+
+namespace zofrin {
+
+// Below this many items everything is sorted on the calling thread.
+inline constexpr std::size_t kParallelDisplaySortMin = std::size_t{1} << 17;
+// Ranges of fewer items than this are sorted by comparison.
+inline constexpr std::size_t kRadixDisplaySortMin = 64;
+
+// The eight bytes of `text` from `from` on, A-Z folded to a-z, big-endian,
+// with zeros past the end: the prefix of a sorted item when `from` is 0.
+std::uint64_t FoldedKey(std::string_view text, std::size_t from = 0);
+
+// Puts `items`, whose texts lie at `text` + offset and whose prefixes are
+// FoldedKey of their texts, in display order: the order std::sort with
+// CompareDisplay gives them. Uses up to `threads` threads (0: as many as
+// the machine has cores, at most a few); falls back to the calling thread
+// alone when no thread can be started. Never throws, and allocates nothing
+// but the threads' bookkeeping.
+void SortDisplayOrder(std::span<sorted_detail::Item> items, const char* text,
+                      unsigned threads = 0) noexcept;
+
+}  // namespace zofrin

@@ -1,0 +1,131 @@
+#include "address/display_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zofrin {
+namespace {
+
+using sorted_detail::Item;
+
+// Texts packed in one buffer, with their items, as a list holds them.
+struct Packed {
+  std::string text;
+  std::vector<Item> items;
+
+  void Add(const std::string& t) {
+    items.push_back({FoldedKey(t), text.size(), static_cast<std::uint32_t>(t.size()), 0});
+    text += t;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const Item& item : items) out.emplace_back(text, item.offset, item.length);
+    return out;
+  }
+};
+
+// Random texts that put every part of the sort to work: case twins, long
+// shared folded beginnings (past one and two keys of eight bytes), empty
+// texts, zero bytes against the zeros past a text's end, bytes >= 0x80,
+// and exact duplicates, as the extraction dialog's lists keep them.
+std::vector<std::string> RandomTexts(std::size_t count, std::mt19937_64& rng) {
+  static const std::string kStems[] = {"",
+                                       "a",
+                                       "contact@",
+                                       "Contact@exa",
+                                       "info@example.com",
+                                       "INFO@EXAMPLE.COM.",
+                                       "newsletter-subscribers@",
+                                       std::string("ab\0\0\0\0\0\0\0\0c", 11),
+                                       "\xE9t\xE9@caf\xE9.fr"};
+  static const std::string kAlphabet = std::string("aAbBzZ09@._-[`\xC3\xE9\x7F\x80\xFF") + '\0';
+  std::vector<std::string> texts;
+  texts.reserve(count);
+  while (texts.size() < count) {
+    const std::uint64_t roll = rng() % 100;
+    if (roll < 10 && !texts.empty()) {
+      std::string twin = texts[rng() % texts.size()];
+      for (char& c : twin) {
+        if (std::isalpha(static_cast<unsigned char>(c)) && rng() % 3 == 0) c ^= 0x20;
+      }
+      texts.push_back(std::move(twin));
+    } else if (roll < 13 && !texts.empty()) {
+      texts.push_back(texts[rng() % texts.size()]);
+    } else {
+      std::string t = kStems[rng() % std::size(kStems)];
+      for (std::size_t n = rng() % 12; n > 0; --n) t += kAlphabet[rng() % kAlphabet.size()];
+      texts.push_back(std::move(t));
+    }
+  }
+  return texts;
+}
+
+std::vector<std::string> ComparisonSorted(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end(),
+            [](const std::string& a, const std::string& b) { return CompareDisplay(a, b) < 0; });
+  return texts;
+}
+
+// The sort gives exactly the order of a comparison sort by CompareDisplay,
+// at sizes around its thresholds and on one thread or several; the prefixes
+// it borrows to sort long equal beginnings are given back.
+TEST(DisplaySortTest, MatchesComparisonSort) {
+  std::mt19937_64 rng(11);
+  const std::size_t sizes[] = {0,
+                               1,
+                               2,
+                               kRadixDisplaySortMin - 1,
+                               kRadixDisplaySortMin,
+                               3 * kRadixDisplaySortMin + 5,
+                               kParallelDisplaySortMin - 1,
+                               kParallelDisplaySortMin,
+                               kParallelDisplaySortMin + 12345};
+  for (const std::size_t size : sizes) {
+    const std::vector<std::string> texts = RandomTexts(size, rng);
+    const std::vector<std::string> expected = ComparisonSorted(texts);
+    for (const unsigned threads : {1u, 2u, 3u}) {
+      Packed packed;
+      for (const std::string& t : texts) packed.Add(t);
+      SortDisplayOrder(packed.items, packed.text.data(), threads);
+      ASSERT_EQ(packed.Texts(), expected) << size << " texts on " << threads << " threads";
+      for (const Item& item : packed.items) {
+        ASSERT_EQ(item.prefix, FoldedKey({packed.text.data() + item.offset, item.length}));
+      }
+    }
+  }
+}
+
+// One large group of equal prefixes, and one of texts equal but for case,
+// too big for a comparison sort alone: they go through the deeper keys.
+TEST(DisplaySortTest, LargeGroupsOfEqualBeginnings) {
+  std::mt19937_64 rng(5);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < kParallelDisplaySortMin + 100; ++i) {
+    std::string t = i % 2 ? "contact@" : "Contact@";
+    for (std::size_t n = rng() % 20; n > 0; --n) t += "aAbB.-"[rng() % 6];
+    texts.push_back(std::move(t));
+  }
+  for (std::size_t i = 0; i < 5000; ++i) {
+    std::string t = "a.long.shared.local.part@example.com";
+    for (char& c : t) {
+      if (rng() % 2) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    texts.push_back(std::move(t));
+  }
+  std::shuffle(texts.begin(), texts.end(), rng);
+  const std::vector<std::string> expected = ComparisonSorted(texts);
+  for (const unsigned threads : {1u, 2u}) {
+    Packed packed;
+    for (const std::string& t : texts) packed.Add(t);
+    SortDisplayOrder(packed.items, packed.text.data(), threads);
+    ASSERT_EQ(packed.Texts(), expected) << threads << " threads";
+  }
+}
+
+}  // namespace
+}  // namespace zofrin
