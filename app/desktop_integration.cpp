@@ -7,10 +7,16 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "app/application_id.h"
 #include "framework/icons.h"
 
 namespace zofrin {
 namespace {
+
+const QString& Id() {
+  static const QString id = QString::fromLatin1(kApplicationId);
+  return id;
+}
 
 QString ReadResource(const QString& name) {
   QFile file(name);
@@ -58,7 +64,8 @@ bool SystemEntryIsCurrent(const QString& programPath) {
   const QString user = DesktopIntegration::UserDataFolder();
   for (const QString& folder : folders) {
     if (QDir(folder) == QDir(user)) continue;
-    const QString entry = ReadFile(folder + QStringLiteral("/applications/zofrin.desktop"));
+    const QString entry = ReadFile(folder + QStringLiteral("/applications/") + Id() +
+                                   QStringLiteral(".desktop"));
     if (entry.isEmpty()) continue;
     const QString program = ExecLine(entry).section(QLatin1Char(' '), 0, 0);
     const QString resolved = QFileInfo(program).isAbsolute()
@@ -70,6 +77,20 @@ bool SystemEntryIsCurrent(const QString& programPath) {
     }
   }
   return false;
+}
+
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128};
+
+// Earlier versions registered the program as "zofrin": their entry and
+// icons would show a second, stale Zofrin beside the current one.
+void RemoveOldRegistration(const QString& data) {
+  const QString oldEntry = data + QStringLiteral("/applications/zofrin.desktop");
+  if (ReadFile(oldEntry).contains(QStringLiteral("MimeType=application/x-zofrin-list;"))) {
+    QFile::remove(oldEntry);
+  }
+  for (int size : kIconSizes) {
+    QFile::remove(data + QStringLiteral("/icons/hicolor/%1x%1/apps/zofrin.png").arg(size));
+  }
 }
 
 }  // namespace
@@ -84,25 +105,31 @@ QString DesktopIntegration::DesktopEntry(const QString& programPath) {
   QString entry = ReadResource(QStringLiteral(":/resources/zofrin.desktop"));
   entry.replace(QStringLiteral("Exec=zofrin %f"),
                 QStringLiteral("Exec=") + QuoteForExec(programPath) + QStringLiteral(" %f"));
+  // D-Bus activation needs a service file naming the program, which only an
+  // installation brings; a user-level entry starts the program by its Exec
+  // line, and the program passes the request on to a running one itself.
+  entry.remove(QStringLiteral("DBusActivatable=true\n"));
   return entry;
 }
 
 bool DesktopIntegration::Refresh(const QString& programPath) {
   if (qEnvironmentVariableIsSet("ZOFRIN_NO_REGISTER")) return false;
-  if (programPath.isEmpty() || SystemEntryIsCurrent(programPath)) return false;
   const QString data = UserDataFolder();
-  const QString entryPath = data + QStringLiteral("/applications/zofrin.desktop");
+  RemoveOldRegistration(data);
+  if (programPath.isEmpty() || SystemEntryIsCurrent(programPath)) return false;
+  const QString entryPath = data + QStringLiteral("/applications/") + Id() +
+                            QStringLiteral(".desktop");
   const QString mimePath = data + QStringLiteral("/mime/packages/zofrin.xml");
   const QString wanted = DesktopEntry(programPath);
   if (ReadFile(entryPath) == wanted && QFileInfo::exists(mimePath)) return false;
 
   bool ok = WriteFile(entryPath, wanted.toUtf8());
   ok = WriteFile(mimePath, ReadResource(QStringLiteral(":/resources/zofrin-mime.xml")).toUtf8()) && ok;
-  for (int size : {16, 32, 48, 64, 128}) {
+  for (int size : kIconSizes) {
     const QString folder = data + QStringLiteral("/icons/hicolor/%1x%1/").arg(size);
     QDir().mkpath(folder + QStringLiteral("apps"));
     QDir().mkpath(folder + QStringLiteral("mimetypes"));
-    ProgramPixmap(size).save(folder + QStringLiteral("apps/zofrin.png"));
+    ProgramPixmap(size).save(folder + QStringLiteral("apps/") + Id() + QStringLiteral(".png"));
     ListFilePixmap(size).save(folder + QStringLiteral("mimetypes/application-x-zofrin-list.png"));
   }
   // Let the desktop know; both tools are optional.

@@ -1,8 +1,9 @@
 // Makes list files open with this program on a freedesktop desktop: a
-// desktop entry, a MIME type for *.lse and the icons, written to the user's
-// data folder when they are missing or name another program. Nothing is
-// written when a system-wide installation of this same program already
-// provides them, or when ZOFRIN_NO_REGISTER is set.
+// desktop entry, a MIME type for *.lse and the icons, all under the
+// application id, written to the user's data folder when they are missing or
+// name another program. Nothing is written when a system-wide installation
+// of this same program already provides them, or when ZOFRIN_NO_REGISTER is
+// set. What earlier versions wrote under the name "zofrin" is removed.
 #pragma once
 
 #include <QString>

@@ -2,10 +2,20 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/application_id.h"
 #include "app/zofrin_app.h"
 #include "resources/texts.h"
 
 int main(int argc, char** argv) {
+  // --help and --version answer on standard output, with or without a
+  // display.
+  QStringList rawArguments;
+  for (int i = 1; i < argc; ++i) rawArguments << QString::fromLocal8Bit(argv[i]);
+  if (const QString answer = zofrin::CZofrinApp::CommandLineAnswer(rawArguments);
+      !answer.isEmpty()) {
+    std::fputs(answer.toLocal8Bit().constData(), stdout);
+    return 0;
+  }
   // Without a display there is nothing to show a window on: say so plainly
   // instead of the toolkit's abort.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -20,8 +30,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zofrin"));
   QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
-  QApplication::setDesktopFileName(QStringLiteral("zofrin"));
+  QApplication::setDesktopFileName(QString::fromLatin1(zofrin::kApplicationId));
   zofrin::CZofrinApp app;
+  app.SetUseSessionBus(true);
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   if (!app.InitInstance(arguments)) return app.ExitCode();

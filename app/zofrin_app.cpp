@@ -1,50 +1,112 @@
 #include "app/zofrin_app.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <cstdio>
 
+#include "app/application_id.h"
+#include "app/command_line.h"
 #include "app/desktop_integration.h"
 #include "app/main_frame.h"
+#include "app/open_requests.h"
+#include "app/recently_used.h"
+#include "app/single_instance.h"
 #include "app/zofrin_doc.h"
 #include "framework/document_controller.h"
 #include "framework/recent_files.h"
+#include "resources/command_line_texts.h"
+#include "resources/texts.h"
 
 namespace zofrin {
-namespace {
-
-bool IsSwitch(const QString& argument, const char* name) {
-  return argument == QLatin1Char('/') + QLatin1String(name) ||
-         argument == QLatin1Char('-') + QLatin1String(name);
-}
-
-}  // namespace
 
 CZofrinApp::CZofrinApp() = default;
 CZofrinApp::~CZofrinApp() = default;
 
-bool CZofrinApp::InitInstance(const QStringList& arguments) {
+QString CZofrinApp::CommandLineAnswer(const QStringList& arguments) {
+  switch (ParseCommandLine(arguments).action) {
+    case CommandLine::Action::kHelp:
+      return QString::fromUtf8(texts::kCommandLineUsage);
+    case CommandLine::Action::kVersion:
+      return QString::fromUtf8(texts::kCommandLineVersion);
+    default:
+      return {};
+  }
+}
+
+void CZofrinApp::CreateFrame() {
   m_document = std::make_unique<CZofrinDoc>();
   m_frame = std::make_unique<CMainFrame>(m_document.get());
-  DocumentController* controller = m_frame->Controller();
-  controller->RecentFiles().Load(RecentFileList::SettingsPath());
+  m_frame->Controller()->RecentFiles().Load(RecentFileList::SettingsPath());
   m_frame->UpdateRecentFiles();
+}
 
-  DesktopIntegration::Refresh(QApplication::applicationFilePath());
+// Each list opened or saved goes to the desktop's recently used files too.
+// The recent-file list changes also when a file that is gone leaves it;
+// that records nothing.
+void CZofrinApp::ShareRecentFiles() {
+  DocumentController* controller = m_frame->Controller();
+  m_recentCount = controller->RecentFiles().Count();
+  QObject::connect(controller, &DocumentController::recentFilesChanged, controller,
+                   [this, controller] {
+                     const int count = controller->RecentFiles().Count();
+                     const bool removed = count < m_recentCount;
+                     m_recentCount = count;
+                     if (removed || count == 0) return;
+                     RecentlyUsed::Add(controller->RecentFiles().Paths().front(),
+                                       QString::fromLatin1(kListMimeType),
+                                       QString::fromLatin1(texts::kAppName),
+                                       QApplication::applicationFilePath() +
+                                           QStringLiteral(" %f"));
+                   });
+}
+
+bool CZofrinApp::InitInstance(const QStringList& arguments) {
+  const CommandLine command = ParseCommandLine(arguments);
+  if (command.action == CommandLine::Action::kHelp ||
+      command.action == CommandLine::Action::kVersion) {
+    std::fputs(CommandLineAnswer(arguments).toLocal8Bit().constData(), stdout);
+    m_exitCode = 0;
+    return false;
+  }
 
   // "/p path" and "/pt path printer driver port" open the file without a
-  // window and end: there is nothing to print.
-  if (!arguments.isEmpty() && (IsSwitch(arguments[0], "p") || IsSwitch(arguments[0], "pt"))) {
-    const bool opened = arguments.size() >= 2 && controller->OpenDocumentFile(arguments[1], false);
+  // window and end: there is nothing to print. They never reach another
+  // running program.
+  if (command.action == CommandLine::Action::kPrint) {
+    CreateFrame();
+    DesktopIntegration::Refresh(QApplication::applicationFilePath());
+    const bool opened =
+        !command.file.isEmpty() && m_frame->Controller()->OpenDocumentFile(command.file, false);
     m_exitCode = opened ? 0 : 1;
     return false;
   }
-  if (arguments.isEmpty()) {
+
+  // Requests wait until the window is up; the frame is made below.
+  m_requests = std::make_unique<OpenRequests>(
+      [this](const QString& path) { m_frame->OnOpenRequest(path); });
+  if (m_useSessionBus) {
+    m_instance = std::make_unique<SingleInstance>(
+        QString::fromLatin1(kApplicationId), QDBusConnection::sessionBus(),
+        [this](const QString& path) { m_requests->Add(path); });
+    if (m_instance->Start(command.file) == SingleInstance::Outcome::kHandedOver) {
+      m_exitCode = 0;
+      return false;
+    }
+  }
+
+  CreateFrame();
+  DesktopIntegration::Refresh(QApplication::applicationFilePath());
+  ShareRecentFiles();
+  DocumentController* controller = m_frame->Controller();
+  if (command.file.isEmpty()) {
     controller->OnFileNew();
-  } else if (!controller->OpenDocumentFile(arguments[0], false)) {
+  } else if (!controller->OpenDocumentFile(command.file, false)) {
     m_exitCode = 1;
     return false;
   }
   m_frame->show();
   m_frame->FitToView();
+  m_requests->Start();
   return true;
 }
 

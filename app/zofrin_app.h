@@ -1,6 +1,7 @@
 // The application: builds the document, the main window and the view,
 // registers the list file type with the desktop, reads the recent files and
-// carries out the command line.
+// carries out the command line. With the session bus in use, the first
+// start receives the open requests of later ones.
 #pragma once
 
 #include <QStringList>
@@ -10,11 +11,17 @@ namespace zofrin {
 
 class CMainFrame;
 class CZofrinDoc;
+class OpenRequests;
+class SingleInstance;
 
 class CZofrinApp {
  public:
   CZofrinApp();
   ~CZofrinApp();
+
+  // Off by default, so that programs built on this class (the tests) keep
+  // to themselves; the program turns it on.
+  void SetUseSessionBus(bool use) { m_useSessionBus = use; }
 
   // Carries out the command line (the arguments after the program's name).
   // Answers false when the program must end at once; ExitCode() tells how.
@@ -23,11 +30,24 @@ class CZofrinApp {
 
   CMainFrame* MainFrame() const { return m_frame.get(); }
   CZofrinDoc* Document() const { return m_document.get(); }
+  // Where open requests from outside wait until they can be carried out.
+  OpenRequests* Requests() const { return m_requests.get(); }
+
+  // --help and --version: the text for standard output, or an empty text
+  // when `arguments` ask for neither.
+  static QString CommandLineAnswer(const QStringList& arguments);
 
  private:
+  void CreateFrame();
+  void ShareRecentFiles();
+
   std::unique_ptr<CZofrinDoc> m_document;
   std::unique_ptr<CMainFrame> m_frame;
+  std::unique_ptr<OpenRequests> m_requests;
+  std::unique_ptr<SingleInstance> m_instance;
+  bool m_useSessionBus = false;
   int m_exitCode = 0;
+  int m_recentCount = 0;
 };
 
 }  // namespace zofrin
