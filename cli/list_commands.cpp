@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "address/address_set.h"
+#include "address/display_sort.h"
 #include "address/export.h"
 #include "address/file_io.h"
 #include "address/list_file.h"
@@ -110,6 +111,37 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
   return cli.Finish();
 }
 
+// Prints the keys of a list file in display order, sorted as the sorted
+// list sorts its items: by their folded prefixes, on the texts where they
+// stand. Those are the file's `bytes`, with the converted keys moved in
+// after them. Empties `keys` and `converted`.
+void PrintSorted(std::vector<std::string_view>& keys, std::string& bytes,
+                 std::deque<std::string>& converted, Output& out) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  std::vector<sorted_detail::Item> items;
+  items.reserve(keys.size());
+  std::uint64_t convertedAt = bytes.size();
+  for (const std::string_view key : keys) {
+    // As when the keys were read: a key outside the file's bytes is the
+    // next converted one.
+    const bool inFile =
+        !std::less<const char*>()(key.data(), begin) && std::less<const char*>()(key.data(), end);
+    std::uint64_t offset = convertedAt;
+    if (inFile) {
+      offset = static_cast<std::uint64_t>(key.data() - begin);
+    } else {
+      convertedAt += key.size();
+    }
+    items.push_back({FoldedKey(key), offset, static_cast<std::uint32_t>(key.size()), 0});
+  }
+  keys = {};
+  bytes.reserve(convertedAt);
+  for (; !converted.empty(); converted.pop_front()) bytes += converted.front();
+  SortDisplayOrder(items, bytes.data());
+  for (const sorted_detail::Item& item : items) out.Line({bytes.data() + item.offset, item.length});
+}
+
 }  // namespace
 
 int RunList(const Command&, const Args& args, Cli& cli) {
@@ -153,10 +185,11 @@ int RunList(const Command&, const Args& args, Cli& cli) {
     out.Line(std::to_string(keys.size()));
   } else {
     if (args.Has("--sorted")) {
-      std::sort(keys.begin(), keys.end(),
-                [](std::string_view a, std::string_view b) { return CompareDisplay(a, b) < 0; });
+      seen = AddressSet();  // the set has done its work; its memory goes first
+      PrintSorted(keys, bytes, converted, out);
+    } else {
+      for (const std::string_view key : keys) out.Line(key);
     }
-    for (const std::string_view key : keys) out.Line(key);
   }
   return cli.Finish();
 }
