@@ -201,6 +201,20 @@ void Rebuild(benchmark::State& state, std::size_t count) {
       [&](SortedAddressList& list) { RebuildList(list, set); });
 }
 
+// Sorts `count` addresses, added to a batch in no particular order, into
+// display order: the sort alone, without making the items.
+void SortBatch(benchmark::State& state, std::size_t count) {
+  const PackedTexts& texts = Lists(count).first;
+  TimeOnce(
+      state,
+      [&] {
+        auto batch = std::make_unique<SortedBatch>();
+        for (std::string_view text : texts.Views()) batch->Add(text);
+        return batch;
+      },
+      [&](SortedBatch& batch) { batch.Sort(); });
+}
+
 // Puts `count` addresses into a list as sorted runs of shrinking lengths
 // (k, k - 1, ..., 1), the order in which a merge of runs that only looks at
 // the last two would wait with every merge until the end. The runs are
@@ -400,6 +414,7 @@ void RegisterListBenchmarks(std::size_t count) {
       {"Sets/Subtract", SetOperation<SubtractSets>},
       {"Sets/Intersect", SetOperation<IntersectSets>},
       {"SortedList/RebuildList", Rebuild},
+      {"SortedList/SortBatch", SortBatch},
       {"SortedList/BatchOfShrinkingRuns", BatchOfShrinkingRuns},
       {"SortedList/MergeFresh", MergeFresh},
       {"SortedList/MergeOverlapping", MergeOverlapping},
