@@ -224,7 +224,7 @@ std::span<const CMainFrame::CommandEntry> CMainFrame::CommandMap() {
 void CMainFrame::Dispatch(Id id) {
   QAction* action = Action(id);
   if (action && !action->isEnabled()) return;
-  RunGuarded(this, CommandSource::kMenu, [&] {
+  const bool done = RunGuarded(this, CommandSource::kMenu, [&] {
     for (const CommandEntry& entry : CommandMap()) {
       if (entry.id == id) {
         (this->*entry.handler)();
@@ -236,7 +236,12 @@ void CMainFrame::Dispatch(Id id) {
     // was drawn.
     if (entry && (!entry->rule || (m_view->*entry->rule)())) (m_view->*entry->handler)();
   });
-  RunGuarded(this, CommandSource::kMenu, [&] { UpdateCommandUI(); });
+  RunGuarded(this, CommandSource::kMenu, [&] {
+    // A command abandoned part-way may have changed the list without
+    // showing it: the view shows it again.
+    if (!done) m_view->ShowList();
+    UpdateCommandUI();
+  });
 }
 
 void CMainFrame::OnFileNew() { m_controller->OnFileNew(); }

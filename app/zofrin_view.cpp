@@ -63,9 +63,11 @@ void CZofrinView::RefreshCount() {
   m_count->setText(m_strCount);
 }
 
-void CZofrinView::ListChanged() {
-  m_pane->Refresh();
+void CZofrinView::ListChanged() { ShowList(); }
+
+void CZofrinView::ShowList() {
   RefreshCount();
+  m_pane->Refresh();
   emit stateChanged();
 }
 

@@ -33,6 +33,8 @@ class CZofrinView : public QWidget {
   std::size_t FindAddress(std::string_view address);
   // "Number of addresses: N" from the main list's count.
   void RefreshCount();
+  // Shows the main list and its count line as they are now.
+  void ShowList();
 
   // The view's command map: each command it handles with its handler and
   // its enabling rule (none: always enabled). The main frame's dispatch
