@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a throw-away root and checks
 # what it installs: the files, the programs running from there, the manual
-# pages, the desktop entry and the file type. Then, under a virtual X server,
+# pages, the desktop entry, the software centre's metainfo, the D-Bus
+# service, the copyright, the shell completion and the file type. Then, under a virtual X server,
 # opening a list file the desktop's way (xdg-open) must start Zofrin with that
 # list, and Zofrin's own start-up registration must stay away when the
-# installed one names it, and fill in when none does.
+# installed one names it, fill in when none does, and clear away what older
+# versions registered under the name "zofrin".
 #
 # Usage: package_test.sh BUILD_FOLDER OUTPUT_FOLDER
 # Exit status 77 (skipped) when a tool it needs is missing.
@@ -14,7 +16,7 @@ build=$1
 output=$2
 
 for tool in cpack dpkg-deb man desktop-file-validate update-mime-database \
-  update-desktop-database xdg-mime xdg-open mimetype; do
+  update-desktop-database xdg-mime xdg-open mimetype appstreamcli; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -33,13 +35,16 @@ echo "package: $(basename "$deb")"
 info=$(dpkg-deb --info "$deb")
 grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt"
 
+id=org.zofrin.Zofrin
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/zofrin usr/bin/zofrin-cli \
-  usr/share/applications/zofrin.desktop usr/share/mime/packages/zofrin.xml \
+  usr/share/applications/$id.desktop usr/share/mime/packages/zofrin.xml \
+  usr/share/metainfo/$id.metainfo.xml usr/share/dbus-1/services/$id.service \
   usr/share/man/man1/zofrin.1.gz usr/share/man/man1/zofrin-cli.1.gz \
-  usr/share/doc/zofrin/README.md \
-  usr/share/icons/hicolor/48x48/apps/zofrin.png \
+  usr/share/doc/zofrin/README.md usr/share/doc/zofrin/copyright \
+  usr/share/bash-completion/completions/zofrin-cli \
+  usr/share/icons/hicolor/48x48/apps/$id.png \
   usr/share/icons/hicolor/48x48/mimetypes/application-x-zofrin-list.png; do
   [ -s "$root/$file" ] || fail "the package lacks /$file"
 done
@@ -48,6 +53,11 @@ help=$("$root/usr/bin/zofrin-cli" --help) || fail "zofrin-cli --help failed"
 grep -q '^Usage: zofrin-cli' <<<"$help" || fail "zofrin-cli --help says no usage"
 "$root/usr/bin/zofrin-cli" add "$work/some.lse" ann@example.com eve@example.com >/dev/null
 [ "$("$root/usr/bin/zofrin-cli" list --count "$work/some.lse")" = 2 ] || fail "zofrin-cli list"
+for program in zofrin zofrin-cli; do
+  [ "$(env -u DISPLAY "$root/usr/bin/$program" --version)" = "Zofrin 1.0.0.1" ] ||
+    fail "$program --version"
+done
+env -u DISPLAY "$root/usr/bin/zofrin" --help | grep -q '^Usage: zofrin' || fail "zofrin --help"
 
 # The manual pages render without a warning.
 for page in zofrin zofrin-cli; do
@@ -60,8 +70,21 @@ done
 grep -q 'EXIT STATUS' "$output/man-zofrin-cli.txt" || fail "zofrin-cli(1) has no exit status"
 grep -q 'ZOFRIN_NO_REGISTER' "$output/man-zofrin.txt" || fail "zofrin(1) lacks the environment"
 
-desktop-file-validate "$root/usr/share/applications/zofrin.desktop" ||
+desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
   fail "the desktop entry is not valid"
+appstreamcli validate --no-net --strict "$root/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo is not valid"
+grep -qx 'DBusActivatable=true' "$root/usr/share/applications/$id.desktop" ||
+  fail "the desktop entry is not D-Bus activatable"
+grep -qx "Name=$id" "$root/usr/share/dbus-1/services/$id.service" &&
+  grep -qx "Exec=/usr/bin/zofrin" "$root/usr/share/dbus-1/services/$id.service" ||
+  fail "the D-Bus service file: $(cat "$root/usr/share/dbus-1/services/$id.service")"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/zofrin/copyright" &&
+  grep -q '^License: GPL-3.0-or-later' "$root/usr/share/doc/zofrin/copyright" ||
+  fail "the copyright file is not machine-readable or names no license"
+bash -c "source '$root/usr/share/bash-completion/completions/zofrin-cli' &&
+  complete -p zofrin-cli" >/dev/null || fail "the bash completion does not load"
 
 # --- the desktop sees the installed file type and program ------------------
 update-mime-database "$root/usr/share/mime"
@@ -75,18 +98,18 @@ printf 'x' >"$work/Upper.LSE"
   fail "xdg-mime does not know *.lse"
 [ "$(xdg-mime query filetype "$work/Upper.LSE")" = application/x-zofrin-list ] ||
   fail "xdg-mime does not know *.LSE"
-[ "$(xdg-mime query default application/x-zofrin-list)" = zofrin.desktop ] ||
-  fail "zofrin.desktop does not open list files"
+[ "$(xdg-mime query default application/x-zofrin-list)" = "$id.desktop" ] ||
+  fail "$id.desktop does not open list files"
 
 # Opening a list file starts Zofrin with it. The installed entry names this
 # same program, so Zofrin writes no registration of its own.
-env -u ZOFRIN_NO_REGISTER -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+env -u ZOFRIN_NO_REGISTER -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
   xdg-open "$work/some.lse" >"$work/xdg-open.log" 2>&1 &
 app_pid=$!
 window=$(find_window '^some\.lse - Zofrin$') || true
 [ -n "$window" ] || { cat "$work/xdg-open.log" >&2; fail "xdg-open did not start Zofrin with the list"; }
 screenshot "package-xdg-open.png"
-[ ! -e "$XDG_DATA_HOME/applications/zofrin.desktop" ] ||
+[ ! -e "$XDG_DATA_HOME/applications/$id.desktop" ] ||
   fail "Zofrin registered itself although the installed entry is current"
 kill "$app_pid" 2>/dev/null || true
 pkill -f "$root/usr/bin/zofrin" 2>/dev/null || true
@@ -94,14 +117,24 @@ wait "$app_pid" 2>/dev/null || true
 app_pid=
 
 # A program that the installed entry does not name registers itself in the
-# user's data folder, pointing at its own path.
+# user's data folder, pointing at its own path, and removes what an older
+# version wrote there under the old name.
 export XDG_DATA_DIRS=/usr/share
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/icons/hicolor/48x48/apps"
+printf '[Desktop Entry]\nName=Zofrin\nExec=zofrin %%f\nMimeType=application/x-zofrin-list;\n' \
+  >"$XDG_DATA_HOME/applications/zofrin.desktop"
+cp "$root/usr/share/icons/hicolor/48x48/apps/$id.png" "$XDG_DATA_HOME/icons/hicolor/48x48/apps/zofrin.png"
 env -u ZOFRIN_NO_REGISTER QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
   "$zofrin" /p "$work/some.lse" || fail "zofrin /p failed"
-entry=$XDG_DATA_HOME/applications/zofrin.desktop
+entry=$XDG_DATA_HOME/applications/$id.desktop
 [ -s "$entry" ] || fail "Zofrin did not register itself"
 grep -qx "Exec=$zofrin %f" "$entry" || fail "the user's entry names another program: $(grep Exec "$entry")"
 [ -s "$XDG_DATA_HOME/mime/packages/zofrin.xml" ] || fail "no user-level file type"
-[ -s "$XDG_DATA_HOME/icons/hicolor/48x48/apps/zofrin.png" ] || fail "no user-level icon"
+grep -qx "Icon=$id" "$entry" || fail "the user's entry names another icon"
+! grep -q 'DBusActivatable' "$entry" || fail "the user's entry asks for D-Bus activation"
+desktop-file-validate "$entry" || fail "the user's entry is not valid"
+[ -s "$XDG_DATA_HOME/icons/hicolor/48x48/apps/$id.png" ] || fail "no user-level icon"
+[ ! -e "$XDG_DATA_HOME/applications/zofrin.desktop" ] || fail "the old entry is still there"
+[ ! -e "$XDG_DATA_HOME/icons/hicolor/48x48/apps/zofrin.png" ] || fail "the old icon is still there"
 
 echo "PASS"
