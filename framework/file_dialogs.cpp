@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QRegularExpression>
+#include <algorithm>
 #include <deque>
 
 namespace zofrin {
@@ -19,8 +21,27 @@ Script& TheScript() {
   return script;
 }
 
+// "*.*" means every file where such filters come from; here it would leave
+// out names without a dot. A type whose text names "*.*" gets "*" instead,
+// keeping its text.
+QList<FileFilter> WithAllFiles(const QStringList& texts, QList<FileFilter> patterns) {
+  static const QRegularExpression inParentheses(QStringLiteral("\\(([^)]*)\\)"));
+  for (const QString& text : texts) {
+    const bool given = std::any_of(patterns.begin(), patterns.end(),
+                                   [&](const FileFilter& filter) { return filter.text == text; });
+    if (given) continue;
+    const QRegularExpressionMatch match = inParentheses.match(text);
+    if (!match.hasMatch()) continue;
+    QStringList names = match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!names.contains(QStringLiteral("*.*"))) continue;
+    names.replaceInStrings(QRegularExpression(QStringLiteral("^\\*\\.\\*$")), QStringLiteral("*"));
+    patterns.append({text, names.join(QLatin1Char(';'))});
+  }
+  return patterns;
+}
+
 QStringList Run(QWidget* parent, const FileDialogRequest& request, const QString& suffix,
-                const QList<FileFilter>& patterns = {}) {
+                const QList<FileFilter>& givenPatterns = {}) {
   Script& script = TheScript();
   if (script.active) {
     script.requests.push_back(request);
@@ -29,6 +50,7 @@ QStringList Run(QWidget* parent, const FileDialogRequest& request, const QString
     script.answers.pop_front();
     return answer;
   }
+  const QList<FileFilter> patterns = WithAllFiles(request.filters, givenPatterns);
   QFileDialog dialog(parent, request.title);
   // The program's own dialog, so that "*.lse" matches whatever the letter
   // case, as it does in the list-file filters of every dialog here.
