@@ -114,8 +114,13 @@ wait_exit() {
   app_pid=
 }
 
+# The program runs without a session bus, unless the script runs on a bus of
+# its own, so that it never hands its file to a Zofrin already running on
+# the tester's desktop.
 start_zofrin() {
-  env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ZOFRIN_NO_REGISTER=1 \
+  local unset=(-u WAYLAND_DISPLAY)
+  [ -n "${ZOFRIN_E2E_PRIVATE_BUS:-}" ] || unset+=(-u DBUS_SESSION_BUS_ADDRESS)
+  env "${unset[@]}" QT_QPA_PLATFORM=xcb ZOFRIN_NO_REGISTER=1 \
     XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
     "$zofrin" "$@" >"$work/zofrin.log" 2>&1 &
   app_pid=$!

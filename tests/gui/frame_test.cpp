@@ -60,9 +60,10 @@ class MainFrameTest : public QObject {
                                   << "Unexpected file format.";
     QTest::newRow("missing file") << QStringList{m_dir.filePath("none.lse")} << false << true
                                   << "" << m_dir.filePath("none.lse") + " was not found.";
-    // Switches are compared with their letter case: "/P" is a path.
-    QTest::newRow("/P") << QStringList{"/P", m_list} << false << true << ""
-                        << "/P was not found.";
+    // Switches are compared with their letter case: "/P" is an unknown
+    // switch, which is passed over.
+    QTest::newRow("/P") << QStringList{"/P", m_list} << true << false << "three.lse - Zofrin"
+                        << "";
   }
 
   void commandLine() {
