@@ -45,6 +45,10 @@ bool Partition(Item* first, Item* last, unsigned byte, std::size_t (&bounds)[257
       Item item = first[next[d]];
       unsigned digit = Digit(item, byte);
       while (digit != d) {
+        // Each bucket fills from its front; loading its slots a few ahead
+        // keeps the walk from waiting on memory once there are more buckets
+        // than the processor follows by itself.
+        __builtin_prefetch(first + std::min(next[digit] + 16, n - 1), 1);
         std::swap(item, first[next[digit]++]);
         digit = Digit(item, byte);
       }
@@ -157,8 +161,9 @@ void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned thre
   const std::size_t share = std::max<std::size_t>(n / (4 * threads), kRadixDisplaySortMin);
   tasks.push_back({first, last, 0});
   while (tasks.size() + 256 <= kMaxTasks) {
-    const auto largest = std::max_element(
-        tasks.begin(), tasks.end(), [](const Task& a, const Task& b) { return a.Size() < b.Size(); });
+    const auto largest =
+        std::max_element(tasks.begin(), tasks.end(),
+                         [](const Task& a, const Task& b) { return a.Size() < b.Size(); });
     if (largest->Size() <= share) break;
     Task task = *largest;
     std::size_t bounds[257];
