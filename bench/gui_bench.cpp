@@ -4,7 +4,13 @@
 // lists of 1,000,000; and the extraction dialog over a folder of files,
 // against zofrin-cli extract over the same files.
 //
-// Usage: gui_bench ZOFRIN_CLI [CORPUS_FOLDER [--extraction-only]]
+// Usage: gui_bench ZOFRIN_CLI [--count N] [CORPUS_FOLDER [--extraction-only]]
+//        gui_bench --open LIST_FILE TEXT_FILE
+//   --count N  lists of N addresses instead of 1,000,000
+//   --open     only opens the list file, against sort -u of the same
+//              addresses as text (one per line): medians of a few runs, each
+//              taken in turn with sort -u, and the peak memory of both (sort
+//              -u's through /usr/bin/time)
 // Each figure is printed with its peer, measured in the same run: `sort -u`
 // over the same addresses as text for the list operations, zofrin-cli for the
 // extraction dialog.
@@ -14,6 +20,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +65,15 @@ double Shell(const std::string& command) {
   });
 }
 
-void Row(const char* what, double seconds, double peer, const char* peerName) {
-  std::printf("%-44s %8.3f s   %5.2fx %s (%.3f s)\n", what, seconds, seconds / peer, peerName,
-              peer);
+void Row(const std::string& what, double seconds, double peer, const char* peerName) {
+  std::printf("%-44s %8.3f s   %5.2fx %s (%.3f s)\n", what.c_str(), seconds, seconds / peer,
+              peerName, peer);
   std::fflush(stdout);
+}
+
+// "1M" for 1,000,000, "10M", or the plain number.
+std::string SizeName(std::size_t count) {
+  return count % 1000000 == 0 ? std::to_string(count / 1000000) + "M" : std::to_string(count);
 }
 
 void WriteLines(const std::string& path, const bench::PackedTexts& texts) {
@@ -110,23 +122,65 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QString corpusFolder;
   bool extractionOnly = false;
+  std::string openList, openText;
+  std::size_t count = 1000000;
   std::string cli;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--extraction-only") {
       extractionOnly = true;
+    } else if (argument == "--open" && i + 2 < argc) {
+      openList = argv[++i];
+      openText = argv[++i];
+    } else if (argument == "--count" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      if (std::from_chars(value.data(), value.data() + value.size(), count).ec != std::errc() ||
+          count < 100) {
+        std::fprintf(stderr, "gui_bench: --count wants a number of at least 100\n");
+        return 2;
+      }
     } else if (cli.empty()) {
       cli = argument;
     } else {
       corpusFolder = QString::fromLocal8Bit(argv[i]);
     }
   }
-  if (cli.empty() || (extractionOnly && corpusFolder.isEmpty())) {
-    std::fprintf(stderr, "usage: gui_bench ZOFRIN_CLI [CORPUS_FOLDER [--extraction-only]]\n");
-    return 2;
-  }
   MessageBoxes::SetScripted(true);
   FileDialogs::SetScripted(true);
+  QTemporaryDir dir;
+  if (!openList.empty()) {
+    CZofrinDoc document;
+    CMainFrame frame(&document);
+    frame.show();
+    DocumentController* controller = frame.Controller();
+    const QString path = QString::fromStdString(openList);
+    std::vector<double> peer, open;
+    for (int run = 0; run < 3; ++run) {
+      peer.push_back(Shell("LC_ALL=C sort -u '" + openText + "' > /dev/null"));
+      controller->OnFileNew();
+      open.push_back(Seconds([&] { controller->OpenDocumentFile(path, false); }));
+    }
+    std::printf("opening %s, %zu addresses (medians of %zu runs, each with sort -u)\n",
+                openList.c_str(), frame.View()->m_listMain.Count(), open.size());
+    Row("open the list (to the list shown)", Median(open), Median(peer), "sort -u");
+    // sort -u's peak memory from time(1): a child's own figure would count
+    // what it shared with this program before it started sort.
+    const QString peerMemory = dir.filePath("sort-peak");
+    Shell("/usr/bin/time -f %M -o '" + peerMemory.toStdString() + "' env LC_ALL=C sort -u '" +
+          openText + "' > /dev/null");
+    std::ifstream memory(peerMemory.toStdString());
+    double peerKiB = 0;
+    memory >> peerKiB;
+    std::printf("%-44s %8.0f MiB   %5.2fx sort -u's (%.0f MiB)\n", "  peak memory", PeakMiB(),
+                PeakMiB() / (peerKiB / 1024), peerKiB / 1024);
+    return 0;
+  }
+  if (cli.empty() || (extractionOnly && corpusFolder.isEmpty())) {
+    std::fprintf(stderr,
+                 "usage: gui_bench ZOFRIN_CLI [--count N] [CORPUS_FOLDER [--extraction-only]]\n"
+                 "       gui_bench --open LIST_FILE TEXT_FILE\n");
+    return 2;
+  }
   if (extractionOnly) {
     CZofrinDoc document;
     CMainFrame frame(&document);
@@ -134,13 +188,12 @@ int main(int argc, char** argv) {
     BenchExtraction(cli, corpusFolder, frame);
     return 0;
   }
-  QTemporaryDir dir;
   const std::string folder = dir.path().toStdString();
 
-  constexpr std::size_t kCount = 1000000;
-  const bench::ListPair pair = bench::MakeListPair(kCount);
+  const std::string n = SizeName(count);
+  const bench::ListPair pair = bench::MakeListPair(count);
   AddressSet first, second;
-  for (std::size_t i = 0; i < kCount; ++i) first.Store(pair.first[i]);
+  for (std::size_t i = 0; i < count; ++i) first.Store(pair.first[i]);
   for (std::size_t i = 0; i < pair.second.Size(); ++i) second.Store(pair.second[i]);
   const std::string list1 = folder + "/first.lse", list2 = folder + "/second.lse";
   WriteListFile(list1, first);
@@ -150,8 +203,8 @@ int main(int argc, char** argv) {
   const double sortOne = Shell("LC_ALL=C sort -u " + folder + "/first.txt > /dev/null");
   const double sortTwo = Shell("LC_ALL=C sort -u " + folder + "/first.txt " + folder +
                                "/second.txt > /dev/null");
-  std::printf("peer: LC_ALL=C sort -u of 1M addresses %.3f s, of 1M + 1M %.3f s\n\n", sortOne,
-              sortTwo);
+  std::printf("peer: LC_ALL=C sort -u of %s addresses %.3f s, of %s + %s %.3f s\n\n", n.c_str(),
+              sortOne, n.c_str(), n.c_str(), sortTwo);
 
   CZofrinDoc document;
   CMainFrame frame(&document);
@@ -161,7 +214,7 @@ int main(int argc, char** argv) {
   const QString path1 = QString::fromStdString(list1);
 
   const double open = Seconds([&] { controller->OpenDocumentFile(path1, false); });
-  Row("open a list of 1M (to the list shown)", open, sortOne, "sort -u");
+  Row("open a list of " + n + " (to the list shown)", open, sortOne, "sort -u");
   std::printf("%-44s %8.0f MiB\n", "  peak memory after opening", PeakMiB());
   Row("Select all", Seconds([&] { view->OnSelectAll(); }), sortOne, "sort -u");
   Row("Invert selection", Seconds([&] { view->OnInvertSelection(); }), sortOne, "sort -u");
@@ -172,9 +225,9 @@ int main(int argc, char** argv) {
 
   controller->OpenDocumentFile(QString::fromStdString(list2), false);
   FileDialogs::QueueAnswer({QString::fromStdString(folder + "/saved.lse")});
-  Row("Save As, 1M", Seconds([&] { controller->OnFileSaveAs(); }), sortOne, "sort -u");
+  Row("Save As, " + n, Seconds([&] { controller->OnFileSaveAs(); }), sortOne, "sort -u");
 
-  // One million new addresses, one per line, from the Clipboard.
+  // As many new addresses, one per line, from the Clipboard.
   std::string text;
   for (std::size_t i = 0; i < pair.fresh.Size(); ++i) {
     text += pair.fresh[i];
@@ -182,28 +235,32 @@ int main(int argc, char** argv) {
   }
   controller->OpenDocumentFile(path1, false);
   PutClipboardText(text);
-  Row("Extract 1M from the Clipboard into 1M", Seconds([&] { view->OnExtractFromClipboard(); }),
-      sortTwo, "sort -u");
+  Row("Extract " + n + " from the Clipboard into " + n,
+      Seconds([&] { view->OnExtractFromClipboard(); }), sortTwo, "sort -u");
 
   controller->OpenDocumentFile(path1, false);
   const std::vector<std::string_view> fresh = pair.fresh.Views();
-  Row("Transfer 1M into 1M", Seconds([&] { view->TransferIn(fresh); }), sortTwo, "sort -u");
+  Row("Transfer " + n + " into " + n, Seconds([&] { view->TransferIn(fresh); }), sortTwo,
+      "sort -u");
 
   {
     CListsDlg lists(&frame);
-    Row("lists: Load 1M into List 1",
-        Seconds([&] { lists.LoadInto(1, path1); }), sortOne, "sort -u");
-    lists.LoadInto(2, QString::fromStdString(list2));
-    Row("lists: + of 1M and 1M", Seconds([&] { lists.OnUnion(); }), sortTwo, "sort -u");
-    Row("lists: - of 1M and 1M", Seconds([&] { lists.OnDifference(); }), sortTwo, "sort -u");
-    Row("lists: * of 1M and 1M", Seconds([&] { lists.OnIntersection(); }), sortTwo, "sort -u");
-    lists.m_pane1.list.SetSel(true, lists.m_pane1.list.Count() / 2);
-    Row("lists: / of 1M in the middle", Seconds([&] { lists.OnSplit(); }), sortOne, "sort -u");
-    Row("lists: List2>>List3 (500,000)", Seconds([&] { lists.OnShift2To3(); }), sortOne,
+    Row("lists: Load " + n + " into List 1", Seconds([&] { lists.LoadInto(1, path1); }), sortOne,
         "sort -u");
+    lists.LoadInto(2, QString::fromStdString(list2));
+    Row("lists: + of " + n + " and " + n, Seconds([&] { lists.OnUnion(); }), sortTwo, "sort -u");
+    Row("lists: - of " + n + " and " + n, Seconds([&] { lists.OnDifference(); }), sortTwo,
+        "sort -u");
+    Row("lists: * of " + n + " and " + n, Seconds([&] { lists.OnIntersection(); }), sortTwo,
+        "sort -u");
+    lists.m_pane1.list.SetSel(true, lists.m_pane1.list.Count() / 2);
+    Row("lists: / of " + n + " in the middle", Seconds([&] { lists.OnSplit(); }), sortOne,
+        "sort -u");
+    Row("lists: List2>>List3 (" + SizeName(count / 2) + ")", Seconds([&] { lists.OnShift2To3(); }),
+        sortOne, "sort -u");
     lists.OnUnion();
     controller->OpenDocumentFile(path1, false);
-    Row("lists: Transfer of List 3 into 1M", Seconds([&] {
+    Row("lists: Transfer of List 3 into " + n, Seconds([&] {
           lists.accept();
           view->TransferIn(lists.m_arrTransfer.Views());
         }),
