@@ -7,7 +7,11 @@
 #     100 MiB, for time and peak memory;
 #   - union, difference and intersection of two lists of 1,000,000 addresses
 #     against LC_ALL=C sort -u of the same lists as text (time and peak memory);
-#     with --big also at 10,000,000 addresses each.
+#     with --big also at 10,000,000 addresses each;
+#   - list --sorted of a list of 1,000,000 addresses (with --big also of
+#     10,000,000) against LC_ALL=C sort -u of the same list as text, the two
+#     taken in turn, time and peak memory; with --big, when the build has
+#     bench/gui_bench, also the desktop program opening the 10,000,000 list.
 # Inputs are made in bench/data/ when missing. Times are medians of a few runs
 # (hyperfine when installed); peak memory comes from /usr/bin/time.
 #
@@ -337,5 +341,67 @@ set_ops() {
 
 set_ops "$data/lists-1M" "$runs" 1M "" 400
 [ "$big" = 1 ] && set_ops "$data/lists-10M" "$slow_runs" 10M 15 3000
+
+# ---- display order ----------------------------------------------------------
+
+# measure_pair RUNS COMMAND_A COMMAND_B: runs the two in turn (after one
+# warm-up each), output to /dev/null, so that both meet the machine in the
+# same state; sets TA and TB to their median wall times in seconds and MA
+# and MB to their peak resident memory in MB (or n/a).
+measure_pair() {
+  local n=$1 a=$2 b=$3 i start end
+  sh -c "$a > /dev/null"
+  sh -c "$b > /dev/null"
+  : > "$tmp/times_a"
+  : > "$tmp/times_b"
+  for ((i = 0; i < n; i++)); do
+    start=$(date +%s%N); sh -c "$a > /dev/null"; end=$(date +%s%N)
+    awk "BEGIN { print ($end - $start) / 1e9 }" >> "$tmp/times_a"
+    start=$(date +%s%N); sh -c "$b > /dev/null"; end=$(date +%s%N)
+    awk "BEGIN { print ($end - $start) / 1e9 }" >> "$tmp/times_b"
+  done
+  local median='{ v[NR] = $1 } END {
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  TA=$(sort -g "$tmp/times_a" | awk "$median")
+  TB=$(sort -g "$tmp/times_b" | awk "$median")
+  MA=n/a MB=n/a
+  if [ -n "$time_bin" ]; then
+    "$time_bin" -f '%M' -o "$tmp/mem" sh -c "$a > /dev/null"
+    MA=$(awk 'END { printf "%.0f", $1 * 1.024 / 1000 }' "$tmp/mem")
+    "$time_bin" -f '%M' -o "$tmp/mem" sh -c "$b > /dev/null"
+    MB=$(awk 'END { printf "%.0f", $1 * 1.024 / 1000 }' "$tmp/mem")
+  fi
+}
+
+# list_sorted FOLDER RUNS LABEL: zofrin-cli list --sorted of list A against
+# sort -u of A.txt; the target is at most 0.75 of sort -u's time.
+list_sorted() {
+  local dir=$1 n=$2 label=$3
+  echo
+  echo "== list --sorted: a list of $label addresses ($n runs per figure, in turn with sort -u) =="
+  measure_pair "$n" "LC_ALL=C sort -u $(q "$dir/A.txt")" "$qcli list --sorted $(q "$dir/A.lse")"
+  T=$TA M=$MA; row "LC_ALL=C sort -u A.txt"
+  T=$TB M=$MB; row "zofrin-cli list --sorted A.lse"
+  local line="    takes $(calc '%.2f' "$TB / $TA")x sort -u's time"
+  line+=" (target <= 0.75: $(verdict "$TB / $TA <= 0.75"))"
+  if [ "$MA" != n/a ]; then line+=", peak memory $(calc '%.2f' "$MB / $MA")x sort's"; fi
+  echo "$line"
+}
+
+list_sorted "$data/lists-1M" "$runs" 1M
+if [ "$big" = 1 ]; then
+  list_sorted "$data/lists-10M" "$slow_runs" 10M
+  gui_bench=$build/bench/gui_bench
+  if [ -x "$gui_bench" ]; then
+    echo
+    echo "== the desktop program opening a list of 10M addresses =="
+    # Qt's notes on the offscreen platform are left out unless it fails.
+    "$gui_bench" --open "$data/lists-10M/A.lse" "$data/lists-10M/A.txt" 2> "$tmp/gui.err" |
+      sed 's/^/  /' || cat "$tmp/gui.err" >&2
+  else
+    echo
+    echo "(no $gui_bench: build it for the desktop program's figure at 10M)"
+  fi
+fi
 rm -f "$out"/*
 echo
