@@ -78,6 +78,34 @@ ListPane PaneOf(AddressSet&& set) {
   return pane;
 }
 
+// A pane holding the keys of `set`, whose texts in display order are
+// `sorted`: the list takes them as they come, with no sorting.
+ListPane PaneOf(AddressSet&& set, std::span<const std::string_view> sorted) {
+  ListPane pane;
+  pane.list.InsertMany(sorted);
+  pane.set = std::move(set);
+  return pane;
+}
+
+// The texts of `list` in list order whose keys `set` holds (or lacks):
+// a part of a list in display order is in display order too.
+std::vector<std::string_view> TextsWhere(const SortedAddressList& list, const AddressSet& set,
+                                         bool held) {
+  std::vector<std::string_view> kept;
+  kept.reserve(list.Count());
+  LookAhead<AddressSet::Probe> ahead;
+  auto check = [&](const AddressSet::Probe& probe) {
+    if (set.ContainsProbed(probe) == held) kept.push_back(probe.key);
+  };
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const AddressSet::Probe probe = AddressSet::ProbeOf(list.Text(i));
+    set.Prefetch(probe);
+    ahead.Push(probe, check);
+  }
+  ahead.Drain(check);
+  return kept;
+}
+
 // Puts a pane made aside in the place of `pane`; cannot fail.
 void Replace(ListPane& pane, ListPane&& with) noexcept {
   pane.list.TakeItems(std::move(with.list));
@@ -107,7 +135,10 @@ bool Shift(ListPane& source, ListPane& target) {
   AddressSet moved;
   moved.Reserve(source.set.Count(), source.set.TextBytes());
   source.set.ForEach([&](std::string_view key, std::string_view) { moved.Store(key, {}); });
-  Replace(target, PaneOf(std::move(moved)));
+  std::vector<std::string_view> texts;
+  texts.reserve(source.list.Count());
+  for (std::size_t i = 0; i < source.list.Count(); ++i) texts.push_back(source.list.Text(i));
+  Replace(target, PaneOf(std::move(moved), texts));
   RemoveAll(source);
   return true;
 }
@@ -256,19 +287,34 @@ void Union(const ListPane& first, const ListPane& second, ListPane& result) {
   if (first.list.Empty() && second.list.Empty()) return;
   AddressSet united;
   UniteSets(first.set, second.set, united);
-  Replace(result, PaneOf(std::move(united)));
+  // Both lists are in display order: List 1 merged with the items of
+  // List 2 that List 1 lacks is the united list, with no sorting.
+  const std::vector<std::string_view> added = TextsWhere(second.list, first.set, false);
+  std::vector<std::string_view> texts;
+  texts.reserve(first.list.Count() + added.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < first.list.Count(); ++i) {
+    const std::string_view text = first.list.Text(i);
+    while (next < added.size() && CompareDisplay(added[next], text) < 0) {
+      texts.push_back(added[next++]);
+    }
+    texts.push_back(text);
+  }
+  texts.insert(texts.end(), added.begin() + static_cast<std::ptrdiff_t>(next), added.end());
+  Replace(result, PaneOf(std::move(united), texts));
 }
 
 void Difference(const ListPane& first, const ListPane& second, ListPane& result) {
   AddressSet difference;
   SubtractSets(first.set, second.set, difference);
-  Replace(result, PaneOf(std::move(difference)));
+  Replace(result, PaneOf(std::move(difference), TextsWhere(first.list, second.set, false)));
 }
 
 void Intersection(const ListPane& first, const ListPane& second, ListPane& result) {
   AddressSet intersection;
   IntersectSets(first.set, second.set, intersection);
-  Replace(result, PaneOf(std::move(intersection)));
+  // The set keeps List 2's bytes of each key, so the texts come from there.
+  Replace(result, PaneOf(std::move(intersection), TextsWhere(second.list, first.set, true)));
 }
 
 SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {

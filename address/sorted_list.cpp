@@ -240,8 +240,11 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts) {
   auto less = [this](const Item& a, const Item& b) { return Less(a, b); };
   // Display order is total (texts compare equal only when their bytes are),
   // so any sort puts the new items as inserting them one by one would; the
-  // merge keeps them after equal items already there.
-  SortDisplayOrder(std::span<Item>(m_items).subspan(old), m_text.data());
+  // merge keeps them after equal items already there. Texts that come in
+  // display order already, such as a part of another list, are not sorted
+  // again.
+  const std::span<Item> added = std::span<Item>(m_items).subspan(old);
+  if (!std::is_sorted(added.begin(), added.end(), less)) SortDisplayOrder(added, m_text.data());
   std::inplace_merge(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(old),
                      m_items.end(), less);
   Changed();

@@ -306,6 +306,23 @@ TEST(ListOpsTest, CaseVariantsAreDifferentMembers) {
   EXPECT_EQ(Describe(result), "[] 0 {}");
 }
 
+// Keys are the same up to their first zero byte, as a list file may hold
+// them: each result's list shows exactly the bytes its set keeps.
+TEST(ListOpsTest, KeysAlikeUpToAZeroByte) {
+  const std::string a("zed\0a@x.org", 11), b("zed\0b@x.org", 11);
+  const ListPane first = PaneOf({a, "bob@x.org"});
+  const ListPane second = PaneOf({b, "amy@x.org"});
+  ListPane result;
+  Union(first, second, result);
+  EXPECT_EQ(test::Texts(result.list), (Strings{"amy@x.org", "bob@x.org", a}));
+  EXPECT_EQ(test::Keys(result.set).size(), 3u);
+  Intersection(first, second, result);
+  EXPECT_EQ(test::Texts(result.list), Strings{b});
+  EXPECT_EQ(test::Keys(result.set), Strings{b});
+  Difference(first, second, result);
+  EXPECT_EQ(Describe(result), "[bob@x.org] 0 {bob@x.org=}");
+}
+
 TEST(ListOpsTest, SplitRefusals) {
   ListPane source = PaneOf({"a@x.org", "b@x.org", "c@x.org"});
   ListPane above = PaneOf({"old@x.org"}), below = PaneOf({"old@x.org"});
