@@ -111,35 +111,66 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
   return cli.Finish();
 }
 
-// Prints the keys of a list file in display order, sorted as the sorted
-// list sorts its items: by their folded prefixes, on the texts where they
-// stand. Those are the file's `bytes`, with the converted keys moved in
-// after them. Empties `keys` and `converted`.
-void PrintSorted(std::vector<std::string_view>& keys, std::string& bytes,
-                 std::deque<std::string>& converted, Output& out) {
-  const char* const begin = bytes.data();
-  const char* const end = begin + bytes.size();
-  std::vector<sorted_detail::Item> items;
-  items.reserve(keys.size());
+// list --sorted: the keys of the list file in `bytes`, each once, in display
+// order. Keys are the same when their bytes are equal up to the first zero
+// byte, as in the set. Without zero bytes that is when all their bytes are
+// equal, and such keys stand together once sorted, so no set is needed: the
+// keys are sorted as the sorted list sorts its items, on the texts where
+// they stand (the file's bytes, with the converted keys moved in after
+// them), and a key equal to the one before it is passed over. Keys that
+// hold a zero byte are first picked out by a set, which keeps the first of
+// the keys that are the same.
+int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
+  using sorted_detail::Item;
+  std::vector<Item> items;
+  std::deque<std::string> converted;
   std::uint64_t convertedAt = bytes.size();
-  for (const std::string_view key : keys) {
-    // As when the keys were read: a key outside the file's bytes is the
-    // next converted one.
-    const bool inFile =
-        !std::less<const char*>()(key.data(), begin) && std::less<const char*>()(key.data(), end);
-    std::uint64_t offset = convertedAt;
-    if (inFile) {
-      offset = static_cast<std::uint64_t>(key.data() - begin);
-    } else {
-      convertedAt += key.size();
-    }
-    items.push_back({FoldedKey(key), offset, static_cast<std::uint32_t>(key.size()), 0});
+  bool zeroBytes = false;
+  // A file of no bytes at all is an empty list.
+  if (!bytes.empty()) {
+    items.reserve(CountHint(bytes));
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const auto inFile = [&](const char* p) {
+      return !std::less<const char*>()(p, begin) && std::less<const char*>()(p, end);
+    };
+    error.kind = ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
+      std::uint64_t offset = convertedAt;
+      if (inFile(key.data())) {
+        offset = static_cast<std::uint64_t>(key.data() - begin);
+      } else {
+        convertedAt += key.size();
+        converted.emplace_back(key);
+      }
+      if (key.find('\0') != std::string_view::npos) zeroBytes = true;
+      items.push_back({FoldedKey(key), offset, static_cast<std::uint32_t>(key.size()), 0});
+    });
   }
-  keys = {};
+  if (!error.Ok()) {
+    cli.ListError(error);
+    return cli.Finish();
+  }
   bytes.reserve(convertedAt);
   for (; !converted.empty(); converted.pop_front()) bytes += converted.front();
+  const auto textOf = [&](const Item& item) {
+    return std::string_view(bytes.data() + item.offset, item.length);
+  };
+  if (zeroBytes) {
+    AddressSet seen;
+    seen.Reserve(items.size(), 0);
+    std::size_t kept = 0;
+    for (const Item& item : items) {
+      if (seen.Store(textOf(item), {})) items[kept++] = item;
+    }
+    items.resize(kept);
+  }
   SortDisplayOrder(items, bytes.data());
-  for (const sorted_detail::Item& item : items) out.Line({bytes.data() + item.offset, item.length});
+  Output& out = cli.Out();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && textOf(items[i]) == textOf(items[i - 1])) continue;
+    out.Line(textOf(items[i]));
+  }
+  return cli.Finish();
 }
 
 }  // namespace
@@ -155,6 +186,7 @@ int RunList(const Command&, const Args& args, Cli& cli) {
     cli.ListError(error);
     return cli.Finish();
   }
+  if (args.Has("--sorted") && !args.Has("--count")) return RunListSorted(bytes, error, cli);
   // The keys as they first stand in the file; the set decides which keys
   // are the same, exactly as reading the file into a set does. A key is a
   // view into the file's bytes, unless it was a wide string and had to be
@@ -184,12 +216,7 @@ int RunList(const Command&, const Args& args, Cli& cli) {
   if (args.Has("--count")) {
     out.Line(std::to_string(keys.size()));
   } else {
-    if (args.Has("--sorted")) {
-      seen = AddressSet();  // the set has done its work; its memory goes first
-      PrintSorted(keys, bytes, converted, out);
-    } else {
-      for (const std::string_view key : keys) out.Line(key);
-    }
+    for (const std::string_view key : keys) out.Line(key);
   }
   return cli.Finish();
 }
