@@ -117,6 +117,21 @@ void AddressSet::Reserve(std::size_t count, std::size_t bytes) {
   }
 }
 
+void AddressSet::RestoreInEnumerationOrder() noexcept {
+  for (std::uint32_t& head : m_heads) {
+    std::uint32_t last = kNil;
+    for (std::uint32_t id = head; id != kNil;) {
+      Entry& e = m_entries[id];
+      std::swap(e.next, e.prev);
+      m_deadText += e.valueLength;
+      e.valueLength = 0;
+      last = id;
+      id = e.prev;  // the old next
+    }
+    head = last;
+  }
+}
+
 std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash) const {
   std::size_t i = hash & m_indexMask;
   for (;;) {

@@ -68,6 +68,11 @@ class AddressSet {
     }
   }
 
+  // Makes the set what storing its keys one by one, in enumeration order,
+  // each with the empty value, into an empty set would make: every chain
+  // reversed, every value empty. Cannot fail.
+  void RestoreInEnumerationOrder() noexcept;
+
   // Makes room for `count` keys and `bytes` bytes of text without regrowing.
   void Reserve(std::size_t count, std::size_t bytes);
 

@@ -145,20 +145,23 @@ bool Shift(ListPane& source, ListPane& target) {
 
 void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
   if (first.Empty() && second.Empty()) return;
-  result.Clear();
-  result.Reserve(first.Count() + second.Count(), first.TextBytes() + second.TextBytes());
+  // Storing the first set's keys one by one into an empty set makes a copy
+  // of it with every chain reversed and every value empty; copying it whole
+  // is much faster.
+  AddressSet united = first;
+  united.RestoreInEnumerationOrder();
+  united.Reserve(first.Count() + second.Count(), second.TextBytes());
   // Storing a key already there keeps its place, so every key of the
   // second set can simply be stored.
   LookAhead<AddressSet::Probe> ahead;
-  auto store = [&](const AddressSet::Probe& probe) { result.StoreProbed(probe, {}); };
-  auto next = [&](std::string_view key, std::string_view) {
+  auto store = [&](const AddressSet::Probe& probe) { united.StoreProbed(probe, {}); };
+  second.ForEach([&](std::string_view key, std::string_view) {
     const AddressSet::Probe probe = AddressSet::ProbeOf(key);
-    result.Prefetch(probe);
+    united.Prefetch(probe);
     ahead.Push(probe, store);
-  };
-  first.ForEach(next);
-  second.ForEach(next);
+  });
   ahead.Drain(store);
+  result = std::move(united);
 }
 
 namespace {
