@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -12,8 +13,25 @@ namespace {
 
 using sorted_detail::Item;
 
+// Fewer items than this whose keys are all the same are sorted by comparison
+// rather than by further keys: a few comparisons each cost less than going
+// on a key at a time, above all where texts are long and alike.
+constexpr std::size_t kDeeperKeysMin = 1024;
+
 constexpr unsigned char Fold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// The eight bytes of `word` with A-Z folded to a-z, all at once: a byte
+// below 0x80 gets 0x20 added when it is at least 'A' and not above 'Z'.
+std::uint64_t FoldWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t low = word & ~kHigh;
+  const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+  const std::uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
+  const std::uint64_t upper = atLeastA & ~aboveZ & ~word & kHigh;
+  return word | (upper >> 2);
 }
 
 // Byte `byte` (0 the most significant) of an item's key.
@@ -72,23 +90,35 @@ class Sorter {
         SortByComparison(first, last);
         return;
       }
+      if (byte == 0 && std::all_of(first + 1, last, [&](const Item& item) {
+            return item.prefix == first->prefix;
+          })) {
+        byte = 8;
+      }
+      if (byte == 8 && static_cast<std::size_t>(last - first) < kDeeperKeysMin) {
+        SortByComparison(first, last);
+        return;
+      }
       if (byte == 8) {
-        // Every key in the range is the same.
+        // Every key in the range is the same. As far as the texts go on
+        // equal folded, the keys would be the same too: they are passed over
+        // rather than looked at eight bytes at a time.
+        const std::size_t deeper = std::max(level + 1, SharedBytes(first, last, level) / 8);
         if (level == 0) {
           const std::uint64_t prefix = first->prefix;
-          if (!NextKeys(first, last, 1)) {
+          if (!NextKeys(first, last, deeper)) {
             SortByComparison(first, last);
             return;
           }
-          Sort(first, last, 0, 1);
+          Sort(first, last, 0, deeper);
           for (Item* p = first; p != last; ++p) p->prefix = prefix;
           return;
         }
-        if (!NextKeys(first, last, level + 1)) {
+        if (!NextKeys(first, last, deeper)) {
           SortByComparison(first, last);
           return;
         }
-        ++level;
+        level = deeper;
         byte = 0;
         continue;
       }
@@ -121,6 +151,35 @@ class Sorter {
 
   void SortByComparison(Item* first, Item* last) const {
     std::sort(first, last, [this](const Item& a, const Item& b) { return Less(a, b); });
+  }
+
+  // How many leading bytes the texts of the range, whose keys up to level
+  // `level` are all the same, share with the first one, folded, as far as
+  // that reaches past the keys of the next level; less than that tells
+  // nothing.
+  std::size_t SharedBytes(const Item* first, const Item* last, std::size_t level) const {
+    const std::size_t known = 8 * (level + 1);
+    const std::size_t enough = known + 8;
+    const char* const lead = m_text + first->offset;
+    std::size_t shared = first->length;
+    for (const Item* p = first + 1; p != last && shared >= enough; ++p) {
+      const char* const text = m_text + p->offset;
+      const std::size_t n = std::min<std::size_t>(shared, p->length);
+      // Texts as long as the keys so far are equal folded that far.
+      std::size_t i = std::min(known, n);
+      for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, lead + i, 8);
+        std::memcpy(&y, text + i, 8);
+        if (x != y && FoldWord(x) != FoldWord(y)) break;
+      }
+      while (i < n && Fold(static_cast<unsigned char>(lead[i])) ==
+                          Fold(static_cast<unsigned char>(text[i]))) {
+        ++i;
+      }
+      shared = i;
+    }
+    return shared;
   }
 
   // Gives the items the keys of level `level`, when any text reaches past

@@ -100,11 +100,26 @@ TEST(DisplaySortTest, MatchesComparisonSort) {
   }
 }
 
-// One large group of equal prefixes, and one of texts equal but for case,
-// too big for a comparison sort alone: they go through the deeper keys.
+// One large group of equal prefixes, one of texts equal but for case, and
+// one of long texts that go on equal byte for byte and part (by a byte, by
+// its case, by ending) at places around the eight-byte keys: too big for a
+// comparison sort alone, they go through the deeper keys.
 TEST(DisplaySortTest, LargeGroupsOfEqualBeginnings) {
   std::mt19937_64 rng(5);
   std::vector<std::string> texts;
+  const std::string kLong(300, 'x');
+  const std::size_t kParts[] = {0, 7, 8, 9, 63, 64, 65, 150, 299};
+  for (std::size_t i = 0; i < 3000; ++i) {
+    std::string t = kLong;
+    const std::size_t at = kParts[rng() % std::size(kParts)];
+    switch (rng() % 4) {
+      case 0: t[at] = 'X'; break;
+      case 1: t[at] = 'y'; break;
+      case 2: t.resize(at); break;
+      default: break;  // the same text again
+    }
+    texts.push_back(std::move(t));
+  }
   for (std::size_t i = 0; i < kParallelDisplaySortMin + 100; ++i) {
     std::string t = i % 2 ? "contact@" : "Contact@";
     for (std::size_t n = rng() % 20; n > 0; --n) t += "aAbB.-"[rng() % 6];
