@@ -1,6 +1,14 @@
 #include "address/list_ops.h"
 
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "address/file_io.h"
 
 namespace zofrin {
 
@@ -69,24 +77,6 @@ void RebuildList(SortedAddressList& list, const AddressSet& set) {
 
 namespace {
 
-// A pane holding the keys of `set`, in the order storing them one by one
-// in enumeration order gives.
-ListPane PaneOf(AddressSet&& set) {
-  ListPane pane;
-  RebuildList(pane.list, set);
-  pane.set = std::move(set);
-  return pane;
-}
-
-// A pane holding the keys of `set`, whose texts in display order are
-// `sorted`: the list takes them as they come, with no sorting.
-ListPane PaneOf(AddressSet&& set, std::span<const std::string_view> sorted) {
-  ListPane pane;
-  pane.list.InsertMany(sorted);
-  pane.set = std::move(set);
-  return pane;
-}
-
 // The texts of `list` in list order whose keys `set` holds (or lacks):
 // a part of a list in display order is in display order too.
 std::vector<std::string_view> TextsWhere(const SortedAddressList& list, const AddressSet& set,
@@ -106,6 +96,73 @@ std::vector<std::string_view> TextsWhere(const SortedAddressList& list, const Ad
   return kept;
 }
 
+// Runs `side` on a second thread while `main` runs on this one, and waits
+// for both. A failure of either is thrown on once both have ended; without
+// a second thread both run here, one after the other.
+template <class Side, class Main>
+void RunBoth(Side&& side, Main&& main) {
+  std::exception_ptr sideFailure;
+  std::thread worker;
+  try {
+    worker = std::thread([&]() noexcept {
+      try {
+        side();
+      } catch (...) {
+        sideFailure = std::current_exception();
+      }
+    });
+  } catch (...) {
+    side();
+    main();
+    return;
+  }
+  try {
+    main();
+  } catch (...) {
+    worker.join();
+    throw;
+  }
+  worker.join();
+  if (sideFailure) std::rethrow_exception(sideFailure);
+}
+
+enum class Walk { kUnion, kDifference, kIntersection };
+
+// The texts of the union, difference or intersection of two lists, in
+// display order, found by walking both lists side by side: in display order
+// equal texts meet, so no set is asked. That holds while no text has a zero
+// byte (keys are the same up to their first zero byte, which display order
+// does not know): then TextsByWalk answers false and does nothing.
+bool TextsByWalk(const SortedAddressList& a, const SortedAddressList& b, Walk walk,
+                 std::vector<std::string_view>& out) {
+  if (a.MayHoldZeroBytes() || b.MayHoldZeroBytes()) return false;
+  out.reserve(walk == Walk::kUnion ? a.Count() + b.Count()
+              : walk == Walk::kDifference ? a.Count()
+                                          : std::min(a.Count(), b.Count()));
+  std::size_t i = 0, j = 0;
+  while (i < a.Count() && j < b.Count()) {
+    const int order = SortedAddressList::CompareItems(a, i, b, j);
+    if (order < 0) {
+      if (walk != Walk::kIntersection) out.push_back(a.Text(i));
+      ++i;
+    } else if (order > 0) {
+      if (walk == Walk::kUnion) out.push_back(b.Text(j));
+      ++j;
+    } else {
+      if (walk != Walk::kDifference) out.push_back(a.Text(i));
+      ++i;
+      ++j;
+    }
+  }
+  if (walk != Walk::kIntersection) {
+    for (; i < a.Count(); ++i) out.push_back(a.Text(i));
+  }
+  if (walk == Walk::kUnion) {
+    for (; j < b.Count(); ++j) out.push_back(b.Text(j));
+  }
+  return true;
+}
+
 // Puts a pane made aside in the place of `pane`; cannot fail.
 void Replace(ListPane& pane, ListPane&& with) noexcept {
   pane.list.TakeItems(std::move(with.list));
@@ -114,11 +171,78 @@ void Replace(ListPane& pane, ListPane&& with) noexcept {
 
 }  // namespace
 
+namespace {
+
+// The list of the keys in a list file's bytes, made without a set, so that
+// it can be made while the set is. Answers false, leaving `list` as it was,
+// where only the set can say what the keys are: a key that was a wide
+// string or holds a zero byte, or a key that occurs twice.
+bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
+  std::vector<std::string_view> keys;
+  keys.reserve(bytes.size() / 24);
+  bool plain = true;
+  const std::less<const char*> before;
+  const ListFileError::Kind kind = ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
+    if (!plain || key.empty()) {
+      if (plain) keys.push_back(key);
+      return;
+    }
+    // A wide string's key is converted, away from the file's bytes.
+    const bool inFile = !before(key.data(), bytes.data()) &&
+                        before(key.data(), bytes.data() + bytes.size());
+    if (!inFile || std::memchr(key.data(), 0, key.size()) != nullptr) {
+      plain = false;
+      return;
+    }
+    keys.push_back(key);
+  });
+  if (kind != ListFileError::Kind::kNone || !plain) return false;
+  SortedAddressList made;
+  made.InsertMany(keys);
+  // Equal keys stand together once sorted.
+  for (std::size_t i = 1; i < made.Count(); ++i) {
+    if (made.Text(i) == made.Text(i - 1)) return false;
+  }
+  list.TakeItems(std::move(made));
+  return true;
+}
+
+}  // namespace
+
 ListFileError LoadPane(ListPane& pane, const std::string& path) {
-  AddressSet loaded;
-  ListFileError error = ReadListFile(path, loaded);
-  if (!error.Ok()) return error;
-  Replace(pane, PaneOf(std::move(loaded)));
+  ListFileError error;
+  error.path = path;
+  ListPane loaded;
+  try {
+    std::string bytes;
+    bool opened = false;
+    error.cause = ReadWholeFile(path, bytes, &opened);
+    if (error.cause != FileErrorCause::kNone) {
+      error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
+      return error;
+    }
+    // A file of no bytes at all is an empty list. Otherwise the set and the
+    // list are made from the same bytes at the same time, each on its own
+    // core; where the list cannot be made without the set, it is made from
+    // the set afterwards.
+    if (!bytes.empty()) {
+      bool listMade = false;
+      RunBoth([&] { error.kind = ReadListBytes(bytes, loaded.set); },
+              [&] { listMade = ListOfKeys(bytes, loaded.list); });
+      if (!error.Ok()) return error;
+      if (!listMade) {
+        std::string().swap(bytes);
+        RebuildList(loaded.list, loaded.set);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+    return error;
+  } catch (const std::length_error&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+    return error;
+  }
+  Replace(pane, std::move(loaded));
   return error;
 }
 
@@ -131,14 +255,16 @@ void RemoveAll(ListPane& pane) {
 
 bool Shift(ListPane& source, ListPane& target) {
   if (source.list.Empty()) return false;
-  // The target is made aside and replaces the old one only when whole.
-  AddressSet moved;
-  moved.Reserve(source.set.Count(), source.set.TextBytes());
-  source.set.ForEach([&](std::string_view key, std::string_view) { moved.Store(key, {}); });
-  std::vector<std::string_view> texts;
-  texts.reserve(source.list.Count());
-  for (std::size_t i = 0; i < source.list.Count(); ++i) texts.push_back(source.list.Text(i));
-  Replace(target, PaneOf(std::move(moved), texts));
+  // Storing the source's keys one by one into an empty set reverses its
+  // chains, and inserting them into an empty list gives the source's list
+  // unselected: the source's own set and list are taken over, and nothing
+  // can fail.
+  ListPane moved;
+  std::swap(moved.set, source.set);
+  moved.set.RestoreInEnumerationOrder();
+  moved.list.TakeItems(std::move(source.list));
+  moved.list.SetSelRange(false, 0, moved.list.Count() - 1);
+  Replace(target, std::move(moved));
   RemoveAll(source);
   return true;
 }
@@ -288,36 +414,57 @@ void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet
 
 void Union(const ListPane& first, const ListPane& second, ListPane& result) {
   if (first.list.Empty() && second.list.Empty()) return;
-  AddressSet united;
-  UniteSets(first.set, second.set, united);
-  // Both lists are in display order: List 1 merged with the items of
-  // List 2 that List 1 lacks is the united list, with no sorting.
-  const std::vector<std::string_view> added = TextsWhere(second.list, first.set, false);
-  std::vector<std::string_view> texts;
-  texts.reserve(first.list.Count() + added.size());
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < first.list.Count(); ++i) {
-    const std::string_view text = first.list.Text(i);
-    while (next < added.size() && CompareDisplay(added[next], text) < 0) {
-      texts.push_back(added[next++]);
-    }
-    texts.push_back(text);
-  }
-  texts.insert(texts.end(), added.begin() + static_cast<std::ptrdiff_t>(next), added.end());
-  Replace(result, PaneOf(std::move(united), texts));
+  // The set and the list are made at the same time, each on its own core.
+  ListPane united;
+  RunBoth([&] { UniteSets(first.set, second.set, united.set); },
+          [&] {
+            std::vector<std::string_view> texts;
+            if (!TextsByWalk(first.list, second.list, Walk::kUnion, texts)) {
+              // List 1 merged with the items of List 2 that List 1 lacks.
+              const std::vector<std::string_view> added =
+                  TextsWhere(second.list, first.set, false);
+              texts.reserve(first.list.Count() + added.size());
+              std::size_t next = 0;
+              for (std::size_t i = 0; i < first.list.Count(); ++i) {
+                const std::string_view text = first.list.Text(i);
+                while (next < added.size() && CompareDisplay(added[next], text) < 0) {
+                  texts.push_back(added[next++]);
+                }
+                texts.push_back(text);
+              }
+              texts.insert(texts.end(), added.begin() + static_cast<std::ptrdiff_t>(next),
+                           added.end());
+            }
+            united.list.InsertMany(texts);
+          });
+  Replace(result, std::move(united));
 }
 
 void Difference(const ListPane& first, const ListPane& second, ListPane& result) {
-  AddressSet difference;
-  SubtractSets(first.set, second.set, difference);
-  Replace(result, PaneOf(std::move(difference), TextsWhere(first.list, second.set, false)));
+  ListPane difference;
+  RunBoth([&] { SubtractSets(first.set, second.set, difference.set); },
+          [&] {
+            std::vector<std::string_view> texts;
+            if (!TextsByWalk(first.list, second.list, Walk::kDifference, texts)) {
+              texts = TextsWhere(first.list, second.set, false);
+            }
+            difference.list.InsertMany(texts);
+          });
+  Replace(result, std::move(difference));
 }
 
 void Intersection(const ListPane& first, const ListPane& second, ListPane& result) {
-  AddressSet intersection;
-  IntersectSets(first.set, second.set, intersection);
-  // The set keeps List 2's bytes of each key, so the texts come from there.
-  Replace(result, PaneOf(std::move(intersection), TextsWhere(second.list, first.set, true)));
+  ListPane intersection;
+  RunBoth([&] { IntersectSets(first.set, second.set, intersection.set); },
+          [&] {
+            std::vector<std::string_view> texts;
+            if (!TextsByWalk(first.list, second.list, Walk::kIntersection, texts)) {
+              // The set keeps List 2's bytes of each key: its texts are taken.
+              texts = TextsWhere(second.list, first.set, true);
+            }
+            intersection.list.InsertMany(texts);
+          });
+  Replace(result, std::move(intersection));
 }
 
 SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
@@ -326,16 +473,26 @@ SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
   const std::size_t k = source.list.CurrentItem();
   // Both halves are made aside and replace the old panes only when whole.
   ListPane top, bottom;
-  std::vector<std::string_view> topTexts, bottomTexts;
-  topTexts.reserve(k);
-  bottomTexts.reserve(source.list.Count() - k);
-  for (std::size_t i = 0; i < source.list.Count(); ++i) {
-    const std::string_view text = source.list.Text(i);
-    (i < k ? topTexts : bottomTexts).push_back(text);
-    (i < k ? top : bottom).set.Store(text, {});
-  }
-  top.list.InsertMany(topTexts);
-  bottom.list.InsertMany(bottomTexts);
+  // The sets on one core, the lists, which take the source's order as it
+  // is, on the other.
+  RunBoth(
+      [&] {
+        top.set.Reserve(k, 0);
+        bottom.set.Reserve(source.list.Count() - k, 0);
+        for (std::size_t i = 0; i < source.list.Count(); ++i) {
+          (i < k ? top : bottom).set.Store(source.list.Text(i), {});
+        }
+      },
+      [&] {
+        std::vector<std::string_view> topTexts, bottomTexts;
+        topTexts.reserve(k);
+        bottomTexts.reserve(source.list.Count() - k);
+        for (std::size_t i = 0; i < source.list.Count(); ++i) {
+          (i < k ? topTexts : bottomTexts).push_back(source.list.Text(i));
+        }
+        top.list.InsertMany(topTexts);
+        bottom.list.InsertMany(bottomTexts);
+      });
   Replace(above, std::move(top));
   Replace(below, std::move(bottom));
   return SplitResult::kDone;

@@ -381,6 +381,18 @@ void SortedAddressList::ScrollTo(std::size_t index) {
   }
 }
 
+int SortedAddressList::CompareItems(const SortedAddressList& a, std::size_t i,
+                                    const SortedAddressList& b, std::size_t j) {
+  const Item& x = a.m_items[i];
+  const Item& y = b.m_items[j];
+  if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
+  return CompareDisplay(a.TextOf(x), b.TextOf(y));
+}
+
+bool SortedAddressList::MayHoldZeroBytes() const {
+  return !m_text.empty() && std::memchr(m_text.data(), 0, m_text.size()) != nullptr;
+}
+
 void SortedAddressList::CompactIfWasteful() noexcept {
   if (m_deadText < 65536 || m_deadText < m_text.size() / 2) return;
   std::vector<char> text;

@@ -118,6 +118,13 @@ class SortedAddressList {
   void ScrollTo(std::size_t index);
   void SetPageRows(std::size_t rows);
 
+  // <0, 0 or >0 as item `i` of `a` sorts before, with or after item `j` of
+  // `b` in display order (0: their texts are equal).
+  static int CompareItems(const SortedAddressList& a, std::size_t i, const SortedAddressList& b,
+                          std::size_t j);
+  // Whether any text the list holds, or held, has a zero byte.
+  bool MayHoldZeroBytes() const;
+
   // Grows on every change, so that a pane knows when to draw again.
   std::uint64_t Revision() const { return m_revision; }
 

@@ -323,6 +323,35 @@ TEST(ListOpsTest, KeysAlikeUpToAZeroByte) {
   EXPECT_EQ(Describe(result), "[bob@x.org] 0 {bob@x.org=}");
 }
 
+// A loaded pane's list shows exactly its set's keys, also where a file
+// holds a key twice, a wide string or keys alike up to a zero byte.
+TEST(ListOpsTest, LoadedListShowsTheKeysOfTheSet) {
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"plain", Bytes("\x02\x00\x05" "b@x.o\x00\x05" "A@x.o\x00")},
+      {"a key twice", Bytes("\x03\x00\x05" "b@x.o\x00\x05" "A@x.o\x00\x05" "b@x.o\x01v")},
+      {"a wide string", Bytes("\x02\x00\xFF\xFE\xFF\x03" "a\x00" "b\x00" "c\x00\x00\x05"
+                              "A@x.o\x00")},
+      {"alike up to a zero byte", Bytes("\x03\x00\x03z\x00" "a\x00\x03z\x00" "b\x00\x01" "c\x00")},
+      {"an empty key", Bytes("\x02\x00\x00\x00\x05" "A@x.o\x00")},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = dir.File("list.lse");
+    test::WriteBytes(path, file.bytes);
+    ListPane pane;
+    ASSERT_TRUE(LoadPane(pane, path).Ok());
+    AddressSet set;
+    ASSERT_TRUE(ReadListFile(path, set).Ok());
+    SortedAddressList list;
+    RebuildList(list, set);
+    EXPECT_EQ(Describe(pane), Describe(ListPane{std::move(list), std::move(set)}));
+  }
+}
+
 TEST(ListOpsTest, SplitRefusals) {
   ListPane source = PaneOf({"a@x.org", "b@x.org", "c@x.org"});
   ListPane above = PaneOf({"old@x.org"}), below = PaneOf({"old@x.org"});
