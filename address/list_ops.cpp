@@ -209,6 +209,16 @@ bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
 
 }  // namespace
 
+ListFileError::Kind ReadListAndKeys(std::string_view bytes, AddressSet& set,
+                                   SortedAddressList& list) {
+  ListFileError::Kind kind = ListFileError::Kind::kNone;
+  bool listMade = false;
+  RunBoth([&] { kind = ReadListBytes(bytes, set); },
+          [&] { listMade = ListOfKeys(bytes, list); });
+  if (kind == ListFileError::Kind::kNone && !listMade) RebuildList(list, set);
+  return kind;
+}
+
 ListFileError LoadPane(ListPane& pane, const std::string& path) {
   ListFileError error;
   error.path = path;
@@ -221,19 +231,10 @@ ListFileError LoadPane(ListPane& pane, const std::string& path) {
       error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
       return error;
     }
-    // A file of no bytes at all is an empty list. Otherwise the set and the
-    // list are made from the same bytes at the same time, each on its own
-    // core; where the list cannot be made without the set, it is made from
-    // the set afterwards.
+    // A file of no bytes at all is an empty list.
     if (!bytes.empty()) {
-      bool listMade = false;
-      RunBoth([&] { error.kind = ReadListBytes(bytes, loaded.set); },
-              [&] { listMade = ListOfKeys(bytes, loaded.list); });
+      error.kind = ReadListAndKeys(bytes, loaded.set, loaded.list);
       if (!error.Ok()) return error;
-      if (!listMade) {
-        std::string().swap(bytes);
-        RebuildList(loaded.list, loaded.set);
-      }
     }
   } catch (const std::bad_alloc&) {
     error.kind = ListFileError::Kind::kOutOfMemory;

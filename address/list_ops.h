@@ -42,6 +42,13 @@ std::size_t CropSelected(SortedAddressList& list, AddressSet& set);
 // Fills `list` with the keys of `set`, nothing selected.
 void RebuildList(SortedAddressList& list, const AddressSet& set);
 
+// Reads a list file's bytes into the empty `set` and makes `list` its keys
+// in display order, nothing selected: both at once, each on its own core,
+// where the file allows (else the list is made from the set). Running out
+// of memory throws, with `set` and `list` in any state.
+ListFileError::Kind ReadListAndKeys(std::string_view bytes, AddressSet& set,
+                                   SortedAddressList& list);
+
 // Replaces the pane's contents with the list file at `path`. On any failure
 // the pane stays exactly as it was.
 ListFileError LoadPane(ListPane& pane, const std::string& path);

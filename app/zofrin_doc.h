@@ -2,6 +2,7 @@
 #pragma once
 
 #include "address/address_set.h"
+#include "address/sorted_list.h"
 #include "framework/document.h"
 
 namespace zofrin {
@@ -12,11 +13,24 @@ class CZofrinDoc : public CDocument {
  public:
   using CDocument::CDocument;
 
-  void DeleteContents() override { m_setAddresses.Clear(); }
+  void DeleteContents() override;
+  // Reads the set and, at the same time, its keys in display order, which
+  // the view then takes instead of sorting the set's keys itself.
   ListFileError::Kind Load(std::string_view bytes) override;
   std::string Store() const override;
+  // Moves the keys read with the set into `list`; false when there are none
+  // to take (a new list, or they were taken).
+  bool TakeKeysRead(SortedAddressList& list);
 
   AddressSet m_setAddresses;
+
+ signals:
+  // The set was emptied: a list showing it empties too.
+  void contentsDeleted();
+
+ private:
+  SortedAddressList m_keysRead;
+  bool m_haveKeysRead = false;
 };
 
 }  // namespace zofrin

@@ -40,6 +40,9 @@ CZofrinView::CZofrinView(CZofrinDoc* document, QWidget* parent)
   m_count->setText(FromProgramText(texts::kAddressCountPrefix) + QLatin1Char('0'));
   setFixedSize(FormSize());
   connect(m_pane, &CListPane::selectionChanged, this, &CZofrinView::stateChanged);
+  // The list empties with the set, so that an old list and a new one being
+  // read never take memory at the same time.
+  connect(document, &CZofrinDoc::contentsDeleted, this, [this] { m_listMain.Reset(); });
 }
 
 QSize CZofrinView::FormSize() const {
@@ -47,11 +50,14 @@ QSize CZofrinView::FormSize() const {
 }
 
 void CZofrinView::OnInitialUpdate() {
-  // The old items go first, so that the old and the new list never need
-  // memory at the same time. Should the new one not fit, the list stays
-  // empty and the caller empties the document to match.
-  m_listMain.Reset();
-  RebuildList(m_listMain, m_document->m_setAddresses);
+  // A list read from a file comes with its keys in display order already.
+  // Otherwise the old items go first, so that the old and the new list never
+  // need memory at the same time. Should the new one not fit, the list
+  // stays empty and the caller empties the document to match.
+  if (!m_document->TakeKeysRead(m_listMain)) {
+    m_listMain.Reset();
+    RebuildList(m_listMain, m_document->m_setAddresses);
+  }
   m_nGroupSize = 50;
   m_pane->Refresh();
   RefreshCount();
