@@ -178,27 +178,34 @@ namespace {
 // where only the set can say what the keys are: a key that was a wide
 // string or holds a zero byte, or a key that occurs twice.
 bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
-  std::vector<std::string_view> keys;
-  keys.reserve(bytes.size() / 24);
+  // The batch takes the texts straight from the file, with room for them
+  // all up front, so that no more memory is taken than the list needs.
+  SortedBatch batch;
+  {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t count = bytes.size() >= 2 ? p[0] | (p[1] << 8) : 0;
+    if (count == 0xFFFF && bytes.size() >= 6) {
+      count = p[2] | (p[3] << 8) | (p[4] << 16) | (std::size_t(p[5]) << 24);
+    }
+    batch.Reserve(std::min(count, bytes.size() / 2), bytes.size());
+  }
   bool plain = true;
   const std::less<const char*> before;
   const ListFileError::Kind kind = ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
-    if (!plain || key.empty()) {
-      if (plain) keys.push_back(key);
-      return;
-    }
+    if (!plain) return;
     // A wide string's key is converted, away from the file's bytes.
-    const bool inFile = !before(key.data(), bytes.data()) &&
-                        before(key.data(), bytes.data() + bytes.size());
+    const bool inFile = key.empty() || (!before(key.data(), bytes.data()) &&
+                                        before(key.data(), bytes.data() + bytes.size()));
     if (!inFile || std::memchr(key.data(), 0, key.size()) != nullptr) {
       plain = false;
       return;
     }
-    keys.push_back(key);
+    batch.Add(key);
   });
   if (kind != ListFileError::Kind::kNone || !plain) return false;
+  batch.Sort();
   SortedAddressList made;
-  made.InsertMany(keys);
+  made.InsertBatch(batch);
   // Equal keys stand together once sorted.
   for (std::size_t i = 1; i < made.Count(); ++i) {
     if (made.Text(i) == made.Text(i - 1)) return false;

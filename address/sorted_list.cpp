@@ -107,6 +107,11 @@ void SortedBatch::Add(std::string_view text) {
   m_items.push_back(AppendItem(m_text, text));
 }
 
+void SortedBatch::Reserve(std::size_t count, std::size_t bytes) {
+  m_items.reserve(m_items.size() + count);
+  m_text.reserve(m_text.size() + bytes);
+}
+
 bool SortedBatch::Less(const Item& a, const Item& b) const {
   return ItemLess(m_text.data(), a, b);
 }

@@ -40,6 +40,8 @@ struct Item {
 class SortedBatch {
  public:
   void Add(std::string_view text);
+  // Makes room for `count` more texts of `bytes` bytes in all.
+  void Reserve(std::size_t count, std::size_t bytes);
   // Sorts everything added into one run.
   void Sort();
   // Appends the texts of `run`, which must be sorted, as a further run.
