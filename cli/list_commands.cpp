@@ -14,6 +14,7 @@
 #include "address/file_io.h"
 #include "address/list_file.h"
 #include "address/list_ops.h"
+#include "address/run_both.h"
 #include "address/sorted_list.h"
 #include "address/validity.h"
 #include "cli/cli_texts.h"
@@ -96,9 +97,14 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
     // memory down on large lists.
     AddressSet first;
     AddressSet second;
-    const bool firstRead = ReadList(args.operands[0], first, cli);
-    const bool secondRead = ReadList(args.operands[1], second, cli);
-    if (!firstRead || !secondRead) return cli.Finish();
+    // Both lists are read at once, each on its own core; failures are told
+    // in the order of the lists.
+    ListFileError firstError, secondError;
+    RunBoth([&] { firstError = ReadListFile(std::string(args.operands[0]), first); },
+            [&] { secondError = ReadListFile(std::string(args.operands[1]), second); });
+    if (!firstError.Ok()) cli.ListError(firstError);
+    if (!secondError.Ok()) cli.ListError(secondError);
+    if (!firstError.Ok() || !secondError.Ok()) return cli.Finish();
     bytes = operation(first, second);
   }
   ListFileError error;
