@@ -107,7 +107,7 @@ enum class Walk { kUnion, kDifference, kIntersection };
 bool TextsByWalk(const SortedAddressList& a, const SortedAddressList& b, Walk walk,
                  std::vector<std::string_view>& out) {
   if (a.MayHoldZeroBytes() || b.MayHoldZeroBytes()) return false;
-  out.reserve(walk == Walk::kUnion ? a.Count() + b.Count()
+  out.reserve(walk == Walk::kUnion        ? a.Count() + b.Count()
               : walk == Walk::kDifference ? a.Count()
                                           : std::min(a.Count(), b.Count()));
   std::size_t i = 0, j = 0;
@@ -162,17 +162,18 @@ bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
   }
   bool plain = true;
   const std::less<const char*> before;
-  const ListFileError::Kind kind = ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
-    if (!plain) return;
-    // A wide string's key is converted, away from the file's bytes.
-    const bool inFile = key.empty() || (!before(key.data(), bytes.data()) &&
-                                        before(key.data(), bytes.data() + bytes.size()));
-    if (!inFile || std::memchr(key.data(), 0, key.size()) != nullptr) {
-      plain = false;
-      return;
-    }
-    batch.Add(key);
-  });
+  const ListFileError::Kind kind =
+      ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
+        if (!plain) return;
+        // A wide string's key is converted, away from the file's bytes.
+        const bool inFile = key.empty() || (!before(key.data(), bytes.data()) &&
+                                            before(key.data(), bytes.data() + bytes.size()));
+        if (!inFile || std::memchr(key.data(), 0, key.size()) != nullptr) {
+          plain = false;
+          return;
+        }
+        batch.Add(key);
+      });
   if (kind != ListFileError::Kind::kNone || !plain) return false;
   batch.Sort();
   SortedAddressList made;
@@ -188,11 +189,10 @@ bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
 }  // namespace
 
 ListFileError::Kind ReadListAndKeys(std::string_view bytes, AddressSet& set,
-                                   SortedAddressList& list) {
+                                    SortedAddressList& list) {
   ListFileError::Kind kind = ListFileError::Kind::kNone;
   bool listMade = false;
-  RunBoth([&] { kind = ReadListBytes(bytes, set); },
-          [&] { listMade = ListOfKeys(bytes, list); });
+  RunBoth([&] { kind = ReadListBytes(bytes, set); }, [&] { listMade = ListOfKeys(bytes, list); });
   if (kind == ListFileError::Kind::kNone && !listMade) RebuildList(list, set);
   return kind;
 }
@@ -342,9 +342,8 @@ std::string UnionListBytes(const AddressSet& first, const AddressSet& second) {
   for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
     AppendReversed(out, fresh[bucket]);
     chain.clear();
-    first.ForEachInBucket(bucket, [&](std::string_view key, std::string_view) {
-      chain.push_back(key);
-    });
+    first.ForEachInBucket(bucket,
+                          [&](std::string_view key, std::string_view) { chain.push_back(key); });
     AppendReversed(out, chain);
   }
   return out;
@@ -400,8 +399,7 @@ void Union(const ListPane& first, const ListPane& second, ListPane& result) {
             std::vector<std::string_view> texts;
             if (!TextsByWalk(first.list, second.list, Walk::kUnion, texts)) {
               // List 1 merged with the items of List 2 that List 1 lacks.
-              const std::vector<std::string_view> added =
-                  TextsWhere(second.list, first.set, false);
+              const std::vector<std::string_view> added = TextsWhere(second.list, first.set, false);
               texts.reserve(first.list.Count() + added.size());
               std::size_t next = 0;
               for (std::size_t i = 0; i < first.list.Count(); ++i) {

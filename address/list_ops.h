@@ -47,7 +47,7 @@ void RebuildList(SortedAddressList& list, const AddressSet& set);
 // where the file allows (else the list is made from the set). Running out
 // of memory throws, with `set` and `list` in any state.
 ListFileError::Kind ReadListAndKeys(std::string_view bytes, AddressSet& set,
-                                   SortedAddressList& list);
+                                    SortedAddressList& list);
 
 // Replaces the pane's contents with the list file at `path`. On any failure
 // the pane stays exactly as it was.

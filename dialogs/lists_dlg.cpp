@@ -58,7 +58,8 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
   setFixedSize(units.Size(364, 210));
 
   // Group boxes first, so that they lie under the controls they frame.
-  (new QGroupBox(FromProgramText(texts::kShiftGroup), this))->setGeometry(units.Rect(3, 2, 357, 29));
+  (new QGroupBox(FromProgramText(texts::kShiftGroup), this))
+      ->setGeometry(units.Rect(3, 2, 357, 29));
   (new QGroupBox(FromProgramText(texts::kList1), this))->setGeometry(units.Rect(3, 31, 105, 176));
   (new QGroupBox(FromProgramText(texts::kList2), this))->setGeometry(units.Rect(139, 31, 108, 176));
   (new QGroupBox(FromProgramText(texts::kList3), this))->setGeometry(units.Rect(253, 31, 107, 176));
@@ -74,7 +75,7 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     if (previous == nullptr) button->setDefault(true);
     // Every button runs through the dispatch point that reports a failure;
     // the panes and counts are shown again whatever happened.
-    void (CListsDlg::*handler)() = rule.handler    ? rule.handler
+    void (CListsDlg::*handler)() = rule.handler          ? rule.handler
                                    : previous == nullptr ? &CListsDlg::accept
                                                          : &CListsDlg::reject;
     connect(button, &QPushButton::clicked, this, [this, handler] {

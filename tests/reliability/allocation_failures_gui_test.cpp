@@ -15,9 +15,9 @@
 #include "app/zofrin_view.h"
 #include "dialogs/extract_dlg.h"
 #include "dialogs/lists_dlg.h"
-#include "failing_allocator.h"
 #include "framework/document_controller.h"
 #include "gui_test_support.h"
+#include "test_allocator.h"
 
 using namespace zofrin;
 using namespace zofrin::commands;
@@ -64,7 +64,8 @@ class AllocationFailuresTest : public QObject {
   void mainWindowCommands_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("clipboard");
-    const QString mail = QStringLiteral("From: fresh1@example.org, FRESH2@example.org; main3@example.com");
+    const QString mail =
+        QStringLiteral("From: fresh1@example.org, FRESH2@example.org; main3@example.com");
     QTest::newRow("extract from Clipboard") << int(kExtractFromClipboard) << mail;
     QTest::newRow("delete") << int(kDelete) << QString();
     QTest::newRow("crop") << int(kCrop) << QString();
@@ -95,21 +96,21 @@ class AllocationFailuresTest : public QObject {
           Start(false, old);
           FileDialogs::QueueAnswer({m_file});
         },
-          [&] { m_frame->Dispatch(kFileOpen); },
-          [&](bool failed) {
-            const QString path = m_document->PathName();
-            if (path == m_file) {
-              QCOMPARE(m_view->m_listMain.Count(), std::size_t(kFile));
-            } else if (path.isEmpty()) {
-              // The open failed once the old list was gone: a new list.
-              QVERIFY(failed);
-              QCOMPARE(m_view->m_listMain.Count(), 0u);
-            } else {
-              QCOMPARE(path, old);  // failed before anything changed
-              QCOMPARE(m_view->m_listMain.Count(), std::size_t(kMain));
-            }
-            QVERIFY(!m_document->IsModified());
-          });
+        [&] { m_frame->Dispatch(kFileOpen); },
+        [&](bool failed) {
+          const QString path = m_document->PathName();
+          if (path == m_file) {
+            QCOMPARE(m_view->m_listMain.Count(), std::size_t(kFile));
+          } else if (path.isEmpty()) {
+            // The open failed once the old list was gone: a new list.
+            QVERIFY(failed);
+            QCOMPARE(m_view->m_listMain.Count(), 0u);
+          } else {
+            QCOMPARE(path, old);  // failed before anything changed
+            QCOMPARE(m_view->m_listMain.Count(), std::size_t(kMain));
+          }
+          QVERIFY(!m_document->IsModified());
+        });
   }
 
   // Transfer from the extraction dialog: the addresses of a text file.
@@ -149,8 +150,7 @@ class AllocationFailuresTest : public QObject {
       dialog.LoadInto(2, second);
       dialog.m_pane1.list.SetSel(true, 4);
       FileDialogs::QueueAnswer({second});
-      const bool failed =
-          RunFailingAfter(n, kSmallest, [&] { Click(&dialog, button.toLatin1()); });
+      const bool failed = RunFailingAfter(n, kSmallest, [&] { Click(&dialog, button.toLatin1()); });
       FileDialogs::TakeRequests();
       for (const ListPane* pane : {&dialog.m_pane1, &dialog.m_pane2, &dialog.m_pane3}) {
         QVERIFY2(InStep(pane->list, pane->set), qPrintable(QStringLiteral("after %1").arg(n)));

@@ -14,7 +14,7 @@
 #include "address/file_io.h"
 #include "address/list_file.h"
 #include "address/list_ops.h"
-#include "failing_allocator.h"
+#include "test_allocator.h"
 #include "test_support.h"
 
 namespace zofrin {
@@ -33,7 +33,7 @@ struct Panes {
   ListPane pane[3];
 
   Panes() {
-    const char* first[] = {"ann@example.com", "Ann@example.com", "bob@example.org",
+    const char* first[] = {"ann@example.com",  "Ann@example.com",  "bob@example.org",
                            "carl@example.net", "dora@example.com", "eve@example.org"};
     const char* second[] = {"bob@example.org", "ANN@example.com", "fred@example.com",
                             "dora@example.com"};

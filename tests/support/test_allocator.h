@@ -1,6 +1,7 @@
-// A test program that links failing_allocator.cpp replaces operator new with
-// one that can be told to fail: FailAllocationAfter(n) lets n allocations
-// through and makes the next one throw std::bad_alloc, once. Sweeping n from
+// A test program that links test_allocator.cpp replaces operator new with
+// one that counts what is allocated and can be told to fail:
+// FailAllocationAfter(n) lets n allocations through and makes the next one
+// throw std::bad_alloc, once. Sweeping n from
 // 0 upward runs an operation with a failure at each of its allocations in
 // turn, until it gets through without meeting one. Allocations that may
 // answer null (the nothrow forms) are not failed: their callers go on
@@ -22,6 +23,21 @@ bool AllocationFailed();
 // go (-1 when none is armed); ResumeFailing goes on from there.
 long PauseFailing();
 void ResumeFailing(long left);
+
+// What an operation allocated: bytes in all, and the largest allocation.
+struct Allocations {
+  std::size_t total = 0;
+  std::size_t largest = 0;
+};
+void StartCounting();
+Allocations StopCounting();
+
+template <class Operation>
+Allocations CountAllocations(Operation&& operation) {
+  StartCounting();
+  operation();
+  return StopCounting();
+}
 
 // Runs `operation` with the allocation after `n` others failing; answers
 // whether the failure happened. Failing is off again afterwards.
