@@ -36,16 +36,20 @@ std::string ListFileError::Message(bool writing) const {
   return texts::kUnexpectedFileFormat;
 }
 
+std::size_t AnnouncedCount(std::string_view bytes, std::size_t smallestEntry) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 2) return 0;
+  std::size_t count = p[0] | (p[1] << 8);
+  if (count == 0xFFFF) {
+    if (bytes.size() < 6) return 0;
+    count = p[2] | (p[3] << 8) | (p[4] << 16) | (std::size_t(p[5]) << 24);
+  }
+  return std::min(count, bytes.size() / smallestEntry);
+}
+
 ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set) {
   // Room for the announced entries, as far as the bytes can hold them.
-  if (bytes.size() >= 2) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t count = p[0] | (p[1] << 8);
-    if (count == 0xFFFF && bytes.size() >= 6) {
-      count = p[2] | (p[3] << 8) | (p[4] << 16) | (std::size_t(p[5]) << 24);
-    }
-    set.Reserve(set.Count() + std::min(count, bytes.size() / 4), bytes.size());
-  }
+  if (bytes.size() >= 2) set.Reserve(set.Count() + AnnouncedCount(bytes, 4), bytes.size());
   // Each entry waits a few entries in `ahead` while its index slot is
   // prefetched. Views into `bytes` stay valid that long; a wide string is
   // converted into a buffer that the next one reuses, so it is stored at once.
@@ -73,24 +77,7 @@ ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set) {
 }
 
 ListFileError ReadListFile(const std::string& path, AddressSet& set) {
-  ListFileError error;
-  error.path = path;
-  try {
-    std::string bytes;
-    bool opened = false;
-    error.cause = ReadWholeFile(path, bytes, &opened);
-    if (error.cause != FileErrorCause::kNone) {
-      error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
-      return error;
-    }
-    // A file of no bytes at all is an empty list.
-    if (!bytes.empty()) error.kind = ReadListBytes(bytes, set);
-  } catch (const std::bad_alloc&) {
-    error.kind = ListFileError::Kind::kOutOfMemory;
-  } catch (const std::length_error&) {
-    error.kind = ListFileError::Kind::kOutOfMemory;
-  }
-  return error;
+  return ReadListFileBytes(path, [&](std::string_view bytes) { return ReadListBytes(bytes, set); });
 }
 
 void AppendListCount(std::string& out, std::size_t count) {

@@ -3,11 +3,14 @@
 // the UTF-16 strings older writers produced.
 #pragma once
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "address/address_set.h"
 #include "address/file_error.h"
+#include "address/file_io.h"
 
 namespace zofrin {
 
@@ -34,6 +37,18 @@ struct ListFileError {
 template <class Entry>
 ListFileError::Kind ParseListBytes(std::string_view bytes, Entry&& entry);
 
+// The number of entries a list file's bytes announce, as far as the bytes
+// can hold them (each entry takes at least `smallestEntry` bytes): a size
+// to reserve room for.
+std::size_t AnnouncedCount(std::string_view bytes, std::size_t smallestEntry);
+
+// Reads the file at `path` and hands its bytes to read(bytes), which
+// answers how reading them went; a file of no bytes at all is an empty list
+// and not handed over. A file that cannot be opened or read, and running
+// out of memory, end in the error they make.
+template <class Read>
+ListFileError ReadListFileBytes(const std::string& path, Read&& read);
+
 // Stores every entry of `bytes` into `set`, which is not cleared first.
 ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set);
 // Reads the file at `path` into `set` (not cleared first).
@@ -49,6 +64,27 @@ std::string WriteListBytes(const AddressSet& set);
 // Writes `set` to `path`, replacing an old file only once the new one is
 // whole on disk.
 ListFileError WriteListFile(const std::string& path, const AddressSet& set);
+
+template <class Read>
+ListFileError ReadListFileBytes(const std::string& path, Read&& read) {
+  ListFileError error;
+  error.path = path;
+  try {
+    std::string bytes;
+    bool opened = false;
+    error.cause = ReadWholeFile(path, bytes, &opened);
+    if (error.cause != FileErrorCause::kNone) {
+      error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
+    } else if (!bytes.empty()) {
+      error.kind = read(std::string_view(bytes));
+    }
+  } catch (const std::bad_alloc&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  } catch (const std::length_error&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  }
+  return error;
+}
 
 // Helpers of the parser, exposed for it being a template.
 namespace list_file_detail {

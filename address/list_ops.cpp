@@ -152,14 +152,7 @@ bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
   // The batch takes the texts straight from the file, with room for them
   // all up front, so that no more memory is taken than the list needs.
   SortedBatch batch;
-  {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t count = bytes.size() >= 2 ? p[0] | (p[1] << 8) : 0;
-    if (count == 0xFFFF && bytes.size() >= 6) {
-      count = p[2] | (p[3] << 8) | (p[4] << 16) | (std::size_t(p[5]) << 24);
-    }
-    batch.Reserve(std::min(count, bytes.size() / 2), bytes.size());
-  }
+  batch.Reserve(AnnouncedCount(bytes, 2), bytes.size());
   bool plain = true;
   const std::less<const char*> before;
   const ListFileError::Kind kind =
@@ -198,30 +191,11 @@ ListFileError::Kind ReadListAndKeys(std::string_view bytes, AddressSet& set,
 }
 
 ListFileError LoadPane(ListPane& pane, const std::string& path) {
-  ListFileError error;
-  error.path = path;
   ListPane loaded;
-  try {
-    std::string bytes;
-    bool opened = false;
-    error.cause = ReadWholeFile(path, bytes, &opened);
-    if (error.cause != FileErrorCause::kNone) {
-      error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
-      return error;
-    }
-    // A file of no bytes at all is an empty list.
-    if (!bytes.empty()) {
-      error.kind = ReadListAndKeys(bytes, loaded.set, loaded.list);
-      if (!error.Ok()) return error;
-    }
-  } catch (const std::bad_alloc&) {
-    error.kind = ListFileError::Kind::kOutOfMemory;
-    return error;
-  } catch (const std::length_error&) {
-    error.kind = ListFileError::Kind::kOutOfMemory;
-    return error;
-  }
-  Replace(pane, std::move(loaded));
+  const ListFileError error = ReadListFileBytes(path, [&](std::string_view bytes) {
+    return ReadListAndKeys(bytes, loaded.set, loaded.list);
+  });
+  if (error.Ok()) Replace(pane, std::move(loaded));
   return error;
 }
 

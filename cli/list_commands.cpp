@@ -40,21 +40,6 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
   return out;
 }
 
-// The number of keys a list file announces, as a hint for reserving room:
-// no more than a file of this size can plausibly hold, whatever it claims.
-std::size_t CountHint(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]));
-  };
-  if (bytes.size() < 2) return 0;
-  std::size_t count = byte(0) | byte(1) << 8;
-  if (count == 0xFFFF) {
-    if (bytes.size() < 6) return 0;
-    count = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
-  }
-  return std::min(count, bytes.size() / 8);
-}
-
 enum class IfMissing { kFail, kStartEmpty };
 
 // Reads the list file at `path` into the empty `set`. A missing file is an
@@ -134,7 +119,7 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
   bool zeroBytes = false;
   // A file of no bytes at all is an empty list.
   if (!bytes.empty()) {
-    items.reserve(CountHint(bytes));
+    items.reserve(AnnouncedCount(bytes, 8));
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const auto inFile = [&](const char* p) {
@@ -202,7 +187,7 @@ int RunList(const Command&, const Args& args, Cli& cli) {
   std::deque<std::string> converted;
   // A file of no bytes at all is an empty list.
   if (!bytes.empty()) {
-    seen.Reserve(CountHint(bytes), bytes.size());
+    seen.Reserve(AnnouncedCount(bytes, 8), bytes.size());
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const auto inFile = [&](const char* p) {
