@@ -283,13 +283,20 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (!m_controller->SaveModified()) {
+  // Closing runs the save prompt and maybe a save: a failure keeps the
+  // window open, so that the list is not lost.
+  bool close = false;
+  RunGuarded(this, CommandSource::kMenu, [&] {
+    if (!m_controller->SaveModified()) return;
+    m_controller->RecentFiles().Save(RecentFileList::SettingsPath());
+    if (m_help) m_help->close();
+    close = true;
+  });
+  if (close) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  m_controller->RecentFiles().Save(RecentFileList::SettingsPath());
-  if (m_help) m_help->close();
-  event->accept();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
