@@ -277,6 +277,18 @@ std::size_t TextBytes(const std::vector<std::string_view>& keys) {
   return bytes;
 }
 
+// FilterBucket for every bucket, the buckets shared out between two cores.
+void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held,
+                   std::vector<std::string_view> (&kept)[AddressSet::kBuckets]) {
+  auto filter = [&](unsigned first, unsigned last) {
+    for (unsigned bucket = first; bucket < last; ++bucket) {
+      kept[bucket] = FilterBucket(from, bucket, other, held);
+    }
+  };
+  RunBoth([&] { filter(0, AddressSet::kBuckets / 2); },
+          [&] { filter(AddressSet::kBuckets / 2, AddressSet::kBuckets); });
+}
+
 // The bytes of the set made by storing, in the enumeration order of `from`,
 // each of its keys that `other` holds (or lacks): new keys go to the front
 // of their chains, so each bucket holds its kept keys in reverse.
@@ -284,10 +296,10 @@ std::string FilteredListBytes(const AddressSet& from, const AddressSet& other, b
   std::vector<std::string_view> kept[AddressSet::kBuckets];
   std::size_t count = 0;
   std::size_t bytes = 0;
-  for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
-    kept[bucket] = FilterBucket(from, bucket, other, held);
-    count += kept[bucket].size();
-    bytes += TextBytes(kept[bucket]);
+  FilterBuckets(from, other, held, kept);
+  for (const auto& keys : kept) {
+    count += keys.size();
+    bytes += TextBytes(keys);
   }
   std::string out;
   out.reserve(6 + 14 * count + bytes);
@@ -304,10 +316,10 @@ std::string UnionListBytes(const AddressSet& first, const AddressSet& second) {
   std::vector<std::string_view> fresh[AddressSet::kBuckets];
   std::size_t count = first.Count();
   std::size_t bytes = first.TextBytes();
-  for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
-    fresh[bucket] = FilterBucket(second, bucket, first, /*held=*/false);
-    count += fresh[bucket].size();
-    bytes += TextBytes(fresh[bucket]);
+  FilterBuckets(second, first, /*held=*/false, fresh);
+  for (const auto& keys : fresh) {
+    count += keys.size();
+    bytes += TextBytes(keys);
   }
   std::string out;
   out.reserve(6 + 14 * count + bytes);
