@@ -1,11 +1,13 @@
 #include "address/address_set.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <random>
 #include <stdexcept>
+
+#include "address/make_room.h"
 
 namespace zofrin {
 namespace {
@@ -182,13 +184,8 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
     slot = FindSlot(identity, hash);
   }
   // Room first, so that nothing below can fail half-way.
-  if (m_free.empty() && m_entries.size() == m_entries.capacity()) {
-    m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.capacity()));
-  }
-  const std::size_t bytes = key.size() + value.size();
-  if (m_text.capacity() - m_text.size() < bytes) {
-    m_text.reserve(std::max(m_text.size() + bytes, 2 * m_text.capacity()));
-  }
+  if (m_free.empty()) MakeRoom(m_entries, 1);
+  MakeRoom(m_text, key.size() + value.size());
   // Append before taking any reference: the text buffer may move.
   const std::uint64_t keyOffset = AppendText(key);
   const std::uint64_t valueOffset = value.empty() ? 0 : AppendText(value);

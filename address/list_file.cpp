@@ -53,17 +53,12 @@ ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set) {
   // Each entry waits a few entries in `ahead` while its index slot is
   // prefetched. Views into `bytes` stay valid that long; a wide string is
   // converted into a buffer that the next one reuses, so it is stored at once.
-  const std::less<const char*> before;
-  auto inBytes = [&](std::string_view text) {
-    return text.empty() || (!before(text.data(), bytes.data()) &&
-                            !before(bytes.data() + bytes.size(), text.data() + text.size()));
-  };
   using Entry = std::pair<AddressSet::Probe, std::string_view>;
   LookAhead<Entry> ahead;
   auto store = [&](const Entry& entry) { set.StoreProbed(entry.first, entry.second); };
   const ListFileError::Kind kind =
       ParseListBytes(bytes, [&](std::string_view key, std::string_view value) {
-        if (!inBytes(key) || !inBytes(value)) {
+        if (!LiesIn(bytes, key) || !LiesIn(bytes, value)) {
           ahead.Drain(store);
           set.Store(key, value);
           return;

@@ -3,6 +3,7 @@
 // the UTF-16 strings older writers produced.
 #pragma once
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,15 @@ struct ListFileError {
 // anything is allocated for a count or length that reaches past the end.
 template <class Entry>
 ListFileError::Kind ParseListBytes(std::string_view bytes, Entry&& entry);
+
+// Whether `text`, as ParseListBytes hands it over, is a view into `bytes`
+// (an empty text counts as one); a wide string's text is converted and
+// lies elsewhere, valid only during the call.
+inline bool LiesIn(std::string_view bytes, std::string_view text) {
+  const std::less<const char*> before;
+  return text.empty() || (!before(text.data(), bytes.data()) &&
+                          !before(bytes.data() + bytes.size(), text.data() + text.size()));
+}
 
 // The number of entries a list file's bytes announce, as far as the bytes
 // can hold them (each entry takes at least `smallestEntry` bytes): a size

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "address/file_io.h"
 #include "address/run_both.h"
 
 namespace zofrin {
@@ -78,25 +73,6 @@ void RebuildList(SortedAddressList& list, const AddressSet& set) {
 
 namespace {
 
-// The texts of `list` in list order whose keys `set` holds (or lacks):
-// a part of a list in display order is in display order too.
-std::vector<std::string_view> TextsWhere(const SortedAddressList& list, const AddressSet& set,
-                                         bool held) {
-  std::vector<std::string_view> kept;
-  kept.reserve(list.Count());
-  LookAhead<AddressSet::Probe> ahead;
-  auto check = [&](const AddressSet::Probe& probe) {
-    if (set.ContainsProbed(probe) == held) kept.push_back(probe.key);
-  };
-  for (std::size_t i = 0; i < list.Count(); ++i) {
-    const AddressSet::Probe probe = AddressSet::ProbeOf(list.Text(i));
-    set.Prefetch(probe);
-    ahead.Push(probe, check);
-  }
-  ahead.Drain(check);
-  return kept;
-}
-
 enum class Walk { kUnion, kDifference, kIntersection };
 
 // The texts of the union, difference or intersection of two lists, in
@@ -140,10 +116,6 @@ void Replace(ListPane& pane, ListPane&& with) noexcept {
   pane.set = std::move(with.set);
 }
 
-}  // namespace
-
-namespace {
-
 // The list of the keys in a list file's bytes, made without a set, so that
 // it can be made while the set is. Answers false, leaving `list` as it was,
 // where only the set can say what the keys are: a key that was a wide
@@ -154,14 +126,10 @@ bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
   SortedBatch batch;
   batch.Reserve(AnnouncedCount(bytes, 2), bytes.size());
   bool plain = true;
-  const std::less<const char*> before;
   const ListFileError::Kind kind =
       ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
         if (!plain) return;
-        // A wide string's key is converted, away from the file's bytes.
-        const bool inFile = key.empty() || (!before(key.data(), bytes.data()) &&
-                                            before(key.data(), bytes.data() + bytes.size()));
-        if (!inFile || std::memchr(key.data(), 0, key.size()) != nullptr) {
+        if (!LiesIn(bytes, key) || std::memchr(key.data(), 0, key.size()) != nullptr) {
           plain = false;
           return;
         }
@@ -376,58 +344,42 @@ void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet
   ahead.Drain(keep);
 }
 
-void Union(const ListPane& first, const ListPane& second, ListPane& result) {
-  if (first.list.Empty() && second.list.Empty()) return;
-  // The set and the list are made at the same time, each on its own core.
-  ListPane united;
-  RunBoth([&] { UniteSets(first.set, second.set, united.set); },
+namespace {
+
+// The result of "+", "-" or "*": the set made by `makeSet` on one core
+// while the other walks the two lists for the result's list. Where the walk
+// cannot be trusted, the list is made from the set once it is there.
+template <class MakeSet>
+void Combine(const ListPane& first, const ListPane& second, Walk walk, MakeSet&& makeSet,
+             ListPane& result) {
+  ListPane combined;
+  bool walked = false;
+  RunBoth([&] { makeSet(combined.set); },
           [&] {
             std::vector<std::string_view> texts;
-            if (!TextsByWalk(first.list, second.list, Walk::kUnion, texts)) {
-              // List 1 merged with the items of List 2 that List 1 lacks.
-              const std::vector<std::string_view> added = TextsWhere(second.list, first.set, false);
-              texts.reserve(first.list.Count() + added.size());
-              std::size_t next = 0;
-              for (std::size_t i = 0; i < first.list.Count(); ++i) {
-                const std::string_view text = first.list.Text(i);
-                while (next < added.size() && CompareDisplay(added[next], text) < 0) {
-                  texts.push_back(added[next++]);
-                }
-                texts.push_back(text);
-              }
-              texts.insert(texts.end(), added.begin() + static_cast<std::ptrdiff_t>(next),
-                           added.end());
-            }
-            united.list.InsertMany(texts);
+            walked = TextsByWalk(first.list, second.list, walk, texts);
+            if (walked) combined.list.InsertMany(texts);
           });
-  Replace(result, std::move(united));
+  if (!walked) RebuildList(combined.list, combined.set);
+  Replace(result, std::move(combined));
+}
+
+}  // namespace
+
+void Union(const ListPane& first, const ListPane& second, ListPane& result) {
+  if (first.list.Empty() && second.list.Empty()) return;
+  Combine(first, second, Walk::kUnion,
+          [&](AddressSet& set) { UniteSets(first.set, second.set, set); }, result);
 }
 
 void Difference(const ListPane& first, const ListPane& second, ListPane& result) {
-  ListPane difference;
-  RunBoth([&] { SubtractSets(first.set, second.set, difference.set); },
-          [&] {
-            std::vector<std::string_view> texts;
-            if (!TextsByWalk(first.list, second.list, Walk::kDifference, texts)) {
-              texts = TextsWhere(first.list, second.set, false);
-            }
-            difference.list.InsertMany(texts);
-          });
-  Replace(result, std::move(difference));
+  Combine(first, second, Walk::kDifference,
+          [&](AddressSet& set) { SubtractSets(first.set, second.set, set); }, result);
 }
 
 void Intersection(const ListPane& first, const ListPane& second, ListPane& result) {
-  ListPane intersection;
-  RunBoth([&] { IntersectSets(first.set, second.set, intersection.set); },
-          [&] {
-            std::vector<std::string_view> texts;
-            if (!TextsByWalk(first.list, second.list, Walk::kIntersection, texts)) {
-              // The set keeps List 2's bytes of each key: its texts are taken.
-              texts = TextsWhere(second.list, first.set, true);
-            }
-            intersection.list.InsertMany(texts);
-          });
-  Replace(result, std::move(intersection));
+  Combine(first, second, Walk::kIntersection,
+          [&](AddressSet& set) { IntersectSets(first.set, second.set, set); }, result);
 }
 
 SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {

@@ -1,12 +1,13 @@
 #include "address/sorted_list.h"
 
-#include "address/display_sort.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "address/display_sort.h"
+#include "address/make_room.h"
 
 namespace zofrin {
 namespace {
@@ -56,28 +57,11 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return CompareFolded(a, b, plain);
 }
 
-std::uint64_t PrefixOf(std::string_view text) {
-  std::uint64_t prefix = 0;
-  const std::size_t n = std::min<std::size_t>(text.size(), 8);
-  for (std::size_t i = 0; i < 8; ++i) {
-    prefix <<= 8;
-    if (i < n) prefix |= Fold(static_cast<unsigned char>(text[i]));
-  }
-  return prefix;
-}
-
-// Makes room for `more` elements in `v`, growing it geometrically, so that
-// the appends after it cannot fail.
-template <class T>
-void MakeRoom(std::vector<T>& v, std::size_t more) {
-  if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
-}
-
 using sorted_detail::Item;
 
 // An item for `text`, whose bytes are appended to `store`.
 Item AppendItem(std::vector<char>& store, std::string_view text) {
-  const Item item{PrefixOf(text), store.size(), static_cast<std::uint32_t>(text.size()), 0};
+  const Item item{FoldedKey(text), store.size(), static_cast<std::uint32_t>(text.size()), 0};
   store.insert(store.end(), text.begin(), text.end());
   return item;
 }
@@ -295,7 +279,7 @@ void SortedAddressList::Delete(std::size_t index) {
 }
 
 std::size_t SortedAddressList::LowerBoundFolded(std::string_view text) const {
-  const std::uint64_t prefix = PrefixOf(text);
+  const std::uint64_t prefix = FoldedKey(text);
   const auto at = std::lower_bound(m_items.begin(), m_items.end(), text,
                                    [&](const Item& item, std::string_view key) {
                                      if (item.prefix != prefix) return item.prefix < prefix;

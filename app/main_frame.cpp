@@ -194,9 +194,7 @@ void CMainFrame::UpdateRecentFiles() {
 
 void CMainFrame::UpdateCommandUI() {
   for (const CZofrinView::CommandEntry& entry : CZofrinView::CommandMap()) {
-    if (QAction* action = Action(entry.id)) {
-      action->setEnabled(!entry.rule || (m_view->*entry.rule)());
-    }
+    if (QAction* action = Action(entry.id)) action->setEnabled(m_view->IsEnabled(entry.id));
   }
 }
 
@@ -234,7 +232,7 @@ void CMainFrame::Dispatch(Id id) {
     const CZofrinView::CommandEntry* entry = CZofrinView::FindCommand(id);
     // The rule is asked again: the state may have changed since the menu
     // was drawn.
-    if (entry && (!entry->rule || (m_view->*entry->rule)())) (m_view->*entry->handler)();
+    if (entry && m_view->IsEnabled(id)) (m_view->*entry->handler)();
   });
   RunGuarded(this, CommandSource::kMenu, [&] {
     // A command abandoned part-way may have changed the list without

@@ -69,8 +69,6 @@ void CZofrinView::RefreshCount() {
   m_count->setText(m_strCount);
 }
 
-void CZofrinView::ListChanged() { ShowList(); }
-
 void CZofrinView::ShowList() {
   RefreshCount();
   m_pane->Refresh();
@@ -120,7 +118,7 @@ void CZofrinView::OnAdd() {
   const std::string_view address = text;
   Merge({&address, 1});
   m_document->SetModifiedFlag();
-  ListChanged();
+  ShowList();
 }
 
 void CZofrinView::OnModify() {
@@ -139,11 +137,11 @@ void CZofrinView::OnModify() {
   m_document->m_setAddresses.Remove(old);
   // The list has changed from here on, even if the merge below fails.
   m_document->SetModifiedFlag();
-  ListChanged();
+  ShowList();
   // An item that already holds the new text is taken out and inserted again.
   const std::string_view address = text;
   Merge({&address, 1});
-  ListChanged();
+  ShowList();
 }
 
 void CZofrinView::OnFind() {
@@ -204,7 +202,7 @@ void CZofrinView::CopyGroup(bool commas) {
 void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
   Merge(addresses);
   m_document->SetModifiedFlag();
-  ListChanged();
+  ShowList();
 }
 
 void CZofrinView::OnExtractFromFiles() {
@@ -226,7 +224,7 @@ void CZofrinView::OnExtractFromClipboard() {
   ForEachAddress(*text, [&](std::string_view address) { found.push_back(address); });
   if (!Merge(found)) return;
   m_document->SetModifiedFlag();
-  ListChanged();
+  ShowList();
 }
 
 void CZofrinView::OnSelectAll() {
@@ -252,14 +250,14 @@ void CZofrinView::OnInvertSelection() {
 void CZofrinView::OnDelete() {
   if (DeleteSelected(m_listMain, m_document->m_setAddresses) > 0) {
     m_document->SetModifiedFlag();
-    ListChanged();
+    ShowList();
   }
 }
 
 void CZofrinView::OnCrop() {
   if (CropSelected(m_listMain, m_document->m_setAddresses) > 0) {
     m_document->SetModifiedFlag();
-    ListChanged();
+    ShowList();
   }
 }
 

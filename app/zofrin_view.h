@@ -100,7 +100,6 @@ class CZofrinView : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void ListChanged();
   // An empty text is dropped; an invalid one needs the user's confirmation.
   bool AcceptTyped(const std::string& text);
   // Merges addresses into the list and the set; answers whether any came.

@@ -120,15 +120,12 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
   // A file of no bytes at all is an empty list.
   if (!bytes.empty()) {
     items.reserve(AnnouncedCount(bytes, 8));
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    const auto inFile = [&](const char* p) {
-      return !std::less<const char*>()(p, begin) && std::less<const char*>()(p, end);
-    };
     error.kind = ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
       std::uint64_t offset = convertedAt;
-      if (inFile(key.data())) {
-        offset = static_cast<std::uint64_t>(key.data() - begin);
+      if (key.empty()) {
+        offset = 0;
+      } else if (LiesIn(bytes, key)) {
+        offset = static_cast<std::uint64_t>(key.data() - bytes.data());
       } else {
         convertedAt += key.size();
         converted.emplace_back(key);
@@ -188,14 +185,9 @@ int RunList(const Command&, const Args& args, Cli& cli) {
   // A file of no bytes at all is an empty list.
   if (!bytes.empty()) {
     seen.Reserve(AnnouncedCount(bytes, 8), bytes.size());
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    const auto inFile = [&](const char* p) {
-      return !std::less<const char*>()(p, begin) && std::less<const char*>()(p, end);
-    };
     error.kind = ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
       if (!seen.Store(key, {})) return;
-      if (!inFile(key.data())) key = converted.emplace_back(key);
+      if (!LiesIn(bytes, key)) key = converted.emplace_back(key);
       keys.push_back(key);
     });
   }
