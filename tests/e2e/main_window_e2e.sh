@@ -6,7 +6,7 @@
 # the core makes of the same steps. Then a damaged list file given at
 # start-up must show its message and end the program with a failure.
 #
-# Usage: main_window_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER
+# Usage: main_window_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER [ZOFRIN_CLI]
 # Exit status 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 

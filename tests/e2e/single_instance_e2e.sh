@@ -5,7 +5,7 @@
 # in the running program; without a session bus a second start runs on its
 # own window.
 #
-# Usage: single_instance_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER
+# Usage: single_instance_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER [ZOFRIN_CLI]
 # Exit status 77 (skipped) when Xvfb, xdotool, dbus-run-session or gdbus is
 # missing.
 set -euo pipefail
