@@ -84,8 +84,7 @@ AddressSet::AddressSet() : m_index(kInitialSlots, 0), m_indexMask(kInitialSlots 
 void AddressSet::Clear() noexcept {
   m_entries = {};
   m_free = {};
-  m_text = {};
-  m_deadText = 0;
+  m_text.Clear();
   for (auto& head : m_heads) head = kNil;
   m_count = 0;
   try {
@@ -100,7 +99,7 @@ void AddressSet::Clear() noexcept {
 
 void AddressSet::Reserve(std::size_t count, std::size_t bytes) {
   m_entries.reserve(count);
-  m_text.reserve(m_text.size() + bytes);
+  m_text.Reserve(bytes);
   std::size_t slots = m_index.size();
   while (slots / 16 * 11 < count) slots *= 2;
   if (slots != m_index.size()) {
@@ -125,7 +124,7 @@ void AddressSet::RestoreInEnumerationOrder() noexcept {
     for (std::uint32_t id = head; id != kNil;) {
       Entry& e = m_entries[id];
       std::swap(e.next, e.prev);
-      m_deadText += e.valueLength;
+      m_text.Release(e.valueLength);
       e.valueLength = 0;
       last = id;
       id = e.prev;  // the old next
@@ -149,22 +148,19 @@ std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash) 
 
 void AddressSet::GrowIndex() { Reserve(m_count + m_count / 2 + 1, 0); }
 
-std::uint64_t AddressSet::AppendText(std::string_view text) {
-  const std::uint64_t offset = m_text.size();
-  m_text.insert(m_text.end(), text.begin(), text.end());
-  return offset;
-}
-
 void AddressSet::SetValue(Entry& e, std::string_view value) {
-  if (value.size() <= e.valueLength) {
-    // Reuse the old place; an empty value needs none.
-    if (!value.empty()) std::memmove(m_text.data() + e.valueOffset, value.data(), value.size());
-    m_deadText += e.valueLength - value.size();
+  // An empty value needs no place, and a shorter one fits into the old
+  // place when that is the set's own.
+  char* const old = m_text.Writable(e.valueOffset);
+  if (value.empty() || (value.size() <= e.valueLength && old != nullptr)) {
+    if (!value.empty()) std::memmove(old, value.data(), value.size());
+    m_text.Release(e.valueLength - value.size());
     e.valueLength = static_cast<std::uint32_t>(value.size());
     return;
   }
-  e.valueOffset = AppendText(value);
-  m_deadText += e.valueLength;
+  const std::uint64_t offset = m_text.Place(value);
+  m_text.Release(e.valueLength);
+  e.valueOffset = offset;
   e.valueLength = static_cast<std::uint32_t>(value.size());
 }
 
@@ -185,10 +181,10 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   }
   // Room first, so that nothing below can fail half-way.
   if (m_free.empty()) MakeRoom(m_entries, 1);
-  MakeRoom(m_text, key.size() + value.size());
-  // Append before taking any reference: the text buffer may move.
-  const std::uint64_t keyOffset = AppendText(key);
-  const std::uint64_t valueOffset = value.empty() ? 0 : AppendText(value);
+  m_text.MakeRoom(key.size() + value.size());
+  // Place before taking any reference: the text buffer may move.
+  const std::uint64_t keyOffset = m_text.Place(key);
+  const std::uint64_t valueOffset = value.empty() ? 0 : m_text.Place(value);
   std::uint32_t id;
   if (!m_free.empty()) {
     id = m_free.back();
@@ -263,36 +259,31 @@ bool AddressSet::Remove(std::string_view key) noexcept {
     m_heads[BucketOf(KeyOf(e))] = e.next;
   }
   if (e.next != kNil) m_entries[e.next].prev = e.prev;
-  m_deadText += e.keyLength + e.valueLength;
+  m_text.Release(e.keyLength + e.valueLength);
   --m_count;
   // Removing never fails: without memory to note the entry for reuse it is
   // left unused, and the text is compacted another time.
   try {
     m_free.push_back(id);
-    if (m_deadText > 4096 && m_deadText > m_text.size() / 2) CompactText();
+    if (m_text.Wasteful(4096)) CompactText();
   } catch (const std::bad_alloc&) {
   }
   return true;
 }
 
 void AddressSet::CompactText() {
-  std::vector<char> text;
-  text.reserve(m_text.size() - m_deadText);
+  // The texts in use are copied into a store of the set's own; shared bytes
+  // are let go.
+  TextStore text;
+  text.Reserve(m_text.Used());
   for (unsigned bucket = 0; bucket < kBuckets; ++bucket) {
     for (std::uint32_t id = m_heads[bucket]; id != kNil; id = m_entries[id].next) {
       Entry& e = m_entries[id];
-      const std::uint64_t keyOffset = text.size();
-      text.insert(text.end(), m_text.begin() + e.keyOffset,
-                  m_text.begin() + e.keyOffset + e.keyLength);
-      const std::uint64_t valueOffset = text.size();
-      text.insert(text.end(), m_text.begin() + e.valueOffset,
-                  m_text.begin() + e.valueOffset + e.valueLength);
-      e.keyOffset = keyOffset;
-      e.valueOffset = valueOffset;
+      e.keyOffset = text.Append(KeyOf(e));
+      e.valueOffset = text.Append(ValueOf(e));
     }
   }
-  m_text.swap(text);
-  m_deadText = 0;
+  m_text = std::move(text);
 }
 
 }  // namespace zofrin

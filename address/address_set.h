@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "address/text_store.h"
+
 namespace zofrin {
 
 class AddressSet {
@@ -75,6 +77,9 @@ class AddressSet {
 
   // Makes room for `count` keys and `bytes` bytes of text without regrowing.
   void Reserve(std::size_t count, std::size_t bytes);
+  // Keys and values stored from now on that lie in `bytes` are kept there
+  // rather than copied (see TextStore). Only an empty set starts sharing.
+  void ShareBytes(SharedBytes bytes) { m_text.Share(std::move(bytes)); }
 
   // Starts loading the index slot where the probed key is looked up; changes
   // nothing. An index of millions of keys misses the cache on nearly every
@@ -85,7 +90,7 @@ class AddressSet {
   }
 
   // The bytes of key and value text the set holds.
-  std::size_t TextBytes() const { return m_text.size() - m_deadText; }
+  std::size_t TextBytes() const { return m_text.Used(); }
 
   // The bucket of a key (0 to 16).
   static unsigned BucketOf(std::string_view key);
@@ -103,23 +108,21 @@ class AddressSet {
   };
 
   std::string_view KeyOf(const Entry& e) const {
-    return {m_text.data() + e.keyOffset, e.keyLength};
+    return m_text.View(e.keyOffset, e.keyLength);
   }
   std::string_view ValueOf(const Entry& e) const {
-    return {m_text.data() + e.valueOffset, e.valueLength};
+    return m_text.View(e.valueOffset, e.valueLength);
   }
   // The slot holding `key`, or the empty slot where it would go.
   std::size_t FindSlot(std::string_view identity, std::uint32_t hash) const;
   void EraseSlot(std::size_t slot);
   void GrowIndex();
-  std::uint64_t AppendText(std::string_view text);
   void SetValue(Entry& e, std::string_view value);
   void CompactText();
 
   std::vector<Entry> m_entries;
   std::vector<std::uint32_t> m_free;  // entries to reuse
-  std::vector<char> m_text;           // keys and values, packed
-  std::size_t m_deadText = 0;         // bytes of m_text no entry uses
+  TextStore m_text;                   // keys and values
   // Open addressing with linear probing, at most 11/16 full (a probe rarely
   // leaves the slot's cache line even then). A slot holds the key's 32-bit hash
   // in its upper half and entry + 1 in its lower half; 0 is empty.

@@ -78,7 +78,7 @@ bool Partition(Item* first, Item* last, unsigned byte, std::size_t (&bounds)[257
 
 class Sorter {
  public:
-  explicit Sorter(const char* text) : m_text(text) {}
+  explicit Sorter(TextBase text) : m_text(text) {}
 
   // Sorts [first, last), whose keys agree before byte `byte`. At level 0 an
   // item's key is its prefix; at a deeper level k the prefixes of the range
@@ -142,7 +142,7 @@ class Sorter {
   }
 
  private:
-  std::string_view TextOf(const Item& item) const { return {m_text + item.offset, item.length}; }
+  std::string_view TextOf(const Item& item) const { return m_text.View(item.offset, item.length); }
 
   bool Less(const Item& a, const Item& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -160,10 +160,10 @@ class Sorter {
   std::size_t SharedBytes(const Item* first, const Item* last, std::size_t level) const {
     const std::size_t known = 8 * (level + 1);
     const std::size_t enough = known + 8;
-    const char* const lead = m_text + first->offset;
+    const char* const lead = m_text.At(first->offset);
     std::size_t shared = first->length;
     for (const Item* p = first + 1; p != last && shared >= enough; ++p) {
-      const char* const text = m_text + p->offset;
+      const char* const text = m_text.At(p->offset);
       const std::size_t n = std::min<std::size_t>(shared, p->length);
       // Texts as long as the keys so far are equal folded that far.
       std::size_t i = std::min(known, n);
@@ -194,7 +194,7 @@ class Sorter {
     return true;
   }
 
-  const char* m_text;
+  TextBase m_text;
 };
 
 // A range of the items whose keys agree before `byte`, sorted by one thread.
@@ -271,7 +271,7 @@ std::uint64_t FoldedKey(std::string_view text, std::size_t from) {
   return key;
 }
 
-void SortDisplayOrder(std::span<Item> items, const char* text, unsigned threads) noexcept {
+void SortDisplayOrder(std::span<Item> items, TextBase text, unsigned threads) noexcept {
   if (items.size() < 2) return;
   const Sorter sorter(text);
   if (threads == 0) threads = std::min(std::thread::hardware_concurrency(), 8u);

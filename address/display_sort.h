@@ -25,13 +25,18 @@ inline constexpr std::size_t kRadixDisplaySortMin = 64;
 // with zeros past the end: the prefix of a sorted item when `from` is 0.
 std::uint64_t FoldedKey(std::string_view text, std::size_t from = 0);
 
-// Puts `items`, whose texts lie at `text` + offset and whose prefixes are
-// FoldedKey of their texts, in display order: the order std::sort with
-// CompareDisplay gives them. Uses up to `threads` threads (0: as many as
-// the machine has cores, at most a few); falls back to the calling thread
-// alone when no thread can be started. Never throws, and allocates nothing
+// Puts `items`, whose texts lie in `text` at their offsets and whose
+// prefixes are FoldedKey of their texts, in display order: the order
+// std::sort with CompareDisplay gives them. Uses up to `threads` threads (0:
+// as many as the machine has cores, at most a few); falls back to the
+// calling thread alone when no thread can be started. Never throws, and allocates nothing
 // but the threads' bookkeeping.
-void SortDisplayOrder(std::span<sorted_detail::Item> items, const char* text,
+void SortDisplayOrder(std::span<sorted_detail::Item> items, TextBase text,
                       unsigned threads = 0) noexcept;
+// The same for texts lying at `text` + offset.
+inline void SortDisplayOrder(std::span<sorted_detail::Item> items, const char* text,
+                             unsigned threads = 0) noexcept {
+  SortDisplayOrder(items, TextBase{text}, threads);
+}
 
 }  // namespace zofrin

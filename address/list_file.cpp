@@ -47,9 +47,12 @@ std::size_t AnnouncedCount(std::string_view bytes, std::size_t smallestEntry) {
   return std::min(count, bytes.size() / smallestEntry);
 }
 
-ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set) {
-  // Room for the announced entries, as far as the bytes can hold them.
-  if (bytes.size() >= 2) set.Reserve(set.Count() + AnnouncedCount(bytes, 4), bytes.size());
+namespace {
+
+// Room for the announced entries, as far as the bytes can hold them, and
+// for their text when it is copied (`textBytes`).
+ListFileError::Kind StoreListBytes(std::string_view bytes, AddressSet& set, std::size_t textBytes) {
+  if (bytes.size() >= 2) set.Reserve(set.Count() + AnnouncedCount(bytes, 4), textBytes);
   // Each entry waits a few entries in `ahead` while its index slot is
   // prefetched. Views into `bytes` stay valid that long; a wide string is
   // converted into a buffer that the next one reuses, so it is stored at once.
@@ -69,6 +72,18 @@ ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set) {
       });
   ahead.Drain(store);
   return kind;
+}
+
+}  // namespace
+
+ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set) {
+  return StoreListBytes(bytes, set, bytes.size());
+}
+
+ListFileError::Kind ReadListBytes(const SharedBytes& bytes, AddressSet& set) {
+  if (!set.Empty()) return ReadListBytes(*bytes, set);
+  set.ShareBytes(bytes);
+  return StoreListBytes(*bytes, set, 0);
 }
 
 ListFileError ReadListFile(const std::string& path, AddressSet& set) {

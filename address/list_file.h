@@ -52,8 +52,8 @@ inline bool LiesIn(std::string_view bytes, std::string_view text) {
 // to reserve room for.
 std::size_t AnnouncedCount(std::string_view bytes, std::size_t smallestEntry);
 
-// Reads the file at `path` and hands its bytes to read(bytes), which
-// answers how reading them went; a file of no bytes at all is an empty list
+// Reads the file at `path` and hands its bytes, a std::string that read
+// may take, to read(bytes), which answers how reading them went; a file of no bytes at all is an empty list
 // and not handed over. A file that cannot be opened or read, and running
 // out of memory, end in the error they make.
 template <class Read>
@@ -61,6 +61,9 @@ ListFileError ReadListFileBytes(const std::string& path, Read&& read);
 
 // Stores every entry of `bytes` into `set`, which is not cleared first.
 ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set);
+// The same, keeping the keys and values in `bytes` rather than copying them
+// when `set` is empty (see AddressSet::ShareBytes).
+ListFileError::Kind ReadListBytes(const SharedBytes& bytes, AddressSet& set);
 // Reads the file at `path` into `set` (not cleared first).
 ListFileError ReadListFile(const std::string& path, AddressSet& set);
 
@@ -86,7 +89,7 @@ ListFileError ReadListFileBytes(const std::string& path, Read&& read) {
     if (error.cause != FileErrorCause::kNone) {
       error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
     } else if (!bytes.empty()) {
-      error.kind = read(std::string_view(bytes));
+      error.kind = read(bytes);
     }
   } catch (const std::bad_alloc&) {
     error.kind = ListFileError::Kind::kOutOfMemory;

@@ -117,19 +117,20 @@ void Replace(ListPane& pane, ListPane&& with) noexcept {
 }
 
 // The list of the keys in a list file's bytes, made without a set, so that
-// it can be made while the set is. Answers false, leaving `list` as it was,
-// where only the set can say what the keys are: a key that was a wide
-// string or holds a zero byte, or a key that occurs twice.
-bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
-  // The batch takes the texts straight from the file, with room for them
-  // all up front, so that no more memory is taken than the list needs.
+// it can be made while the set is; its texts stay in the bytes. Answers
+// false, leaving `list` as it was, where only the set can say what the keys
+// are: a key that was a wide string or holds a zero byte, or a key that
+// occurs twice.
+bool ListOfKeys(const SharedBytes& bytes, SortedAddressList& list) {
+  const std::string_view view = *bytes;
   SortedBatch batch;
-  batch.Reserve(AnnouncedCount(bytes, 2), bytes.size());
+  batch.ShareBytes(bytes);
+  batch.Reserve(AnnouncedCount(view, 2), 0);
   bool plain = true;
   const ListFileError::Kind kind =
-      ParseListBytes(bytes, [&](std::string_view key, std::string_view) {
+      ParseListBytes(view, [&](std::string_view key, std::string_view) {
         if (!plain) return;
-        if (!LiesIn(bytes, key) || std::memchr(key.data(), 0, key.size()) != nullptr) {
+        if (!LiesIn(view, key) || std::memchr(key.data(), 0, key.size()) != nullptr) {
           plain = false;
           return;
         }
@@ -149,19 +150,20 @@ bool ListOfKeys(std::string_view bytes, SortedAddressList& list) {
 
 }  // namespace
 
-ListFileError::Kind ReadListAndKeys(std::string_view bytes, AddressSet& set,
+ListFileError::Kind ReadListAndKeys(std::string&& bytes, AddressSet& set,
                                     SortedAddressList& list) {
+  const SharedBytes shared = std::make_shared<const std::string>(std::move(bytes));
   ListFileError::Kind kind = ListFileError::Kind::kNone;
   bool listMade = false;
-  RunBoth([&] { kind = ReadListBytes(bytes, set); }, [&] { listMade = ListOfKeys(bytes, list); });
+  RunBoth([&] { kind = ReadListBytes(shared, set); }, [&] { listMade = ListOfKeys(shared, list); });
   if (kind == ListFileError::Kind::kNone && !listMade) RebuildList(list, set);
   return kind;
 }
 
 ListFileError LoadPane(ListPane& pane, const std::string& path) {
   ListPane loaded;
-  const ListFileError error = ReadListFileBytes(path, [&](std::string_view bytes) {
-    return ReadListAndKeys(bytes, loaded.set, loaded.list);
+  const ListFileError error = ReadListFileBytes(path, [&](std::string& bytes) {
+    return ReadListAndKeys(std::move(bytes), loaded.set, loaded.list);
   });
   if (error.Ok()) Replace(pane, std::move(loaded));
   return error;

@@ -44,9 +44,10 @@ void RebuildList(SortedAddressList& list, const AddressSet& set);
 
 // Reads a list file's bytes into the empty `set` and makes `list` its keys
 // in display order, nothing selected: both at once, each on its own core,
-// where the file allows (else the list is made from the set). Running out
-// of memory throws, with `set` and `list` in any state.
-ListFileError::Kind ReadListAndKeys(std::string_view bytes, AddressSet& set,
+// where the file allows (else the list is made from the set). The bytes are
+// taken over and the texts of both are kept in them, not copied. Running
+// out of memory throws, with `set` and `list` in any state.
+ListFileError::Kind ReadListAndKeys(std::string&& bytes, AddressSet& set,
                                     SortedAddressList& list);
 
 // Replaces the pane's contents with the list file at `path`. On any failure

@@ -59,17 +59,15 @@ int CompareFolded(std::string_view a, std::string_view b) {
 
 using sorted_detail::Item;
 
-// An item for `text`, whose bytes are appended to `store`.
-Item AppendItem(std::vector<char>& store, std::string_view text) {
-  const Item item{FoldedKey(text), store.size(), static_cast<std::uint32_t>(text.size()), 0};
-  store.insert(store.end(), text.begin(), text.end());
-  return item;
+// An item for `text`, whose bytes are placed in `store`.
+Item PlaceItem(TextStore& store, std::string_view text) {
+  return {FoldedKey(text), store.Place(text), static_cast<std::uint32_t>(text.size()), 0};
 }
 
-// Display order of two items whose texts lie in `text`.
-bool ItemLess(const char* text, const Item& a, const Item& b) {
+// Display order of two items whose texts lie in `store`.
+bool ItemLess(const TextStore& store, const Item& a, const Item& b) {
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  return CompareDisplay({text + a.offset, a.length}, {text + b.offset, b.length}) < 0;
+  return CompareDisplay(store.View(a.offset, a.length), store.View(b.offset, b.length)) < 0;
 }
 
 }  // namespace
@@ -87,36 +85,34 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 void SortedBatch::Add(std::string_view text) {
   // Room first, so that running out of memory leaves the batch as it was.
   MakeRoom(m_items, 1);
-  MakeRoom(m_text, text.size());
-  m_items.push_back(AppendItem(m_text, text));
+  m_text.MakeRoom(text.size());
+  m_items.push_back(PlaceItem(m_text, text));
 }
 
 void SortedBatch::Reserve(std::size_t count, std::size_t bytes) {
   m_items.reserve(m_items.size() + count);
-  m_text.reserve(m_text.size() + bytes);
+  m_text.Reserve(bytes);
 }
 
 bool SortedBatch::Less(const Item& a, const Item& b) const {
-  return ItemLess(m_text.data(), a, b);
+  return ItemLess(m_text, a, b);
 }
 
 void SortedBatch::Sort() {
   // Display order is total, so any sort gives the order of one-by-one
   // insertion.
-  SortDisplayOrder(m_items, m_text.data());
+  SortDisplayOrder(m_items, m_text.Base());
   m_runStarts.assign(m_items.empty() ? 0 : 1, 0);
 }
 
 void SortedBatch::AppendRun(const SortedBatch& run) {
   if (run.m_items.empty()) return;
   MakeRoom(m_items, run.m_items.size());
-  MakeRoom(m_text, run.m_text.size());
+  m_text.MakeRoom(run.m_text.Used());
   MakeRoom(m_runStarts, 1);
-  const std::uint64_t shift = m_text.size();
-  m_text.insert(m_text.end(), run.m_text.begin(), run.m_text.end());
   m_runStarts.push_back(m_items.size());
   for (Item item : run.m_items) {
-    item.offset += shift;
+    item.offset = m_text.Append(run.TextOf(item));
     m_items.push_back(item);
   }
   // The runs waiting are kept as a merge sort of runs keeps them: each
@@ -164,21 +160,20 @@ void SortedBatch::MergeRuns() {
 
 void SortedBatch::Clear() {
   m_items.clear();
-  m_text.clear();
+  m_text.Clear();
   m_runStarts.clear();
 }
 
 std::string_view SortedBatch::Text(std::size_t index) const {
-  const Item& item = m_items[index];
-  return {m_text.data() + item.offset, item.length};
+  return TextOf(m_items[index]);
 }
 
 SortedAddressList::Item SortedAddressList::MakeItem(std::string_view text) {
-  return AppendItem(m_text, text);
+  return PlaceItem(m_text, text);
 }
 
 bool SortedAddressList::Less(const Item& a, const Item& b) const {
-  return ItemLess(m_text.data(), a, b);
+  return ItemLess(m_text, a, b);
 }
 
 void SortedAddressList::Changed() {
@@ -188,8 +183,7 @@ void SortedAddressList::Changed() {
 
 void SortedAddressList::Reset() {
   m_items = {};
-  m_text = {};
-  m_deadText = 0;
+  m_text.Clear();
   m_selected = 0;
   m_top = 0;
   Changed();
@@ -198,7 +192,6 @@ void SortedAddressList::Reset() {
 void SortedAddressList::TakeItems(SortedAddressList&& other) noexcept {
   m_items = std::move(other.m_items);
   m_text = std::move(other.m_text);
-  m_deadText = other.m_deadText;
   m_selected = other.m_selected;
   m_top = 0;
   other.Reset();
@@ -208,7 +201,7 @@ void SortedAddressList::TakeItems(SortedAddressList&& other) noexcept {
 std::size_t SortedAddressList::Insert(std::string_view text) {
   // Room first, so that running out of memory leaves the list as it was.
   MakeRoom(m_items, 1);
-  MakeRoom(m_text, text.size());
+  m_text.MakeRoom(text.size());
   const Item item = MakeItem(text);
   const auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
                                    [this](const Item& a, const Item& b) { return Less(a, b); });
@@ -222,7 +215,7 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts) {
   if (texts.empty()) return;
   std::size_t bytes = 0;
   for (std::string_view text : texts) bytes += text.size();
-  m_text.reserve(m_text.size() + bytes);
+  m_text.Reserve(bytes);
   const std::size_t old = m_items.size();
   m_items.reserve(old + texts.size());
   for (std::string_view text : texts) m_items.push_back(MakeItem(text));
@@ -233,7 +226,7 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts) {
   // display order already, such as a part of another list, are not sorted
   // again.
   const std::span<Item> added = std::span<Item>(m_items).subspan(old);
-  if (!std::is_sorted(added.begin(), added.end(), less)) SortDisplayOrder(added, m_text.data());
+  if (!std::is_sorted(added.begin(), added.end(), less)) SortDisplayOrder(added, m_text.Base());
   std::inplace_merge(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(old),
                      m_items.end(), less);
   Changed();
@@ -245,16 +238,13 @@ void SortedAddressList::InsertBatch(SortedBatch& batch) {
   if (m_items.empty()) {
     // Nothing to merge with: the batch's texts and order are taken as they are.
     m_items.swap(batch.m_items);
-    m_text.swap(batch.m_text);
-    m_deadText = 0;
+    std::swap(m_text, batch.m_text);
   } else {
     MakeRoom(m_items, batch.m_items.size());
-    MakeRoom(m_text, batch.m_text.size());
-    const std::uint64_t shift = m_text.size();
-    m_text.insert(m_text.end(), batch.m_text.begin(), batch.m_text.end());
+    m_text.MakeRoom(batch.m_text.Used());
     const std::size_t old = m_items.size();
     for (Item item : batch.m_items) {
-      item.offset += shift;
+      item.offset = m_text.Append(batch.TextOf(item));
       m_items.push_back(item);
     }
     // New items go after equal ones already there, as Insert puts them.
@@ -272,7 +262,7 @@ std::string_view SortedAddressList::Text(std::size_t index) const {
 void SortedAddressList::Delete(std::size_t index) {
   if (index >= m_items.size()) return;
   if (m_items[index].selected) --m_selected;
-  m_deadText += m_items[index].length;
+  m_text.Release(m_items[index].length);
   m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
   CompactIfWasteful();
   Changed();
@@ -378,27 +368,21 @@ int SortedAddressList::CompareItems(const SortedAddressList& a, std::size_t i,
   return CompareDisplay(a.TextOf(x), b.TextOf(y));
 }
 
-bool SortedAddressList::MayHoldZeroBytes() const {
-  return !m_text.empty() && std::memchr(m_text.data(), 0, m_text.size()) != nullptr;
-}
+bool SortedAddressList::MayHoldZeroBytes() const { return m_text.MayHoldZeroBytes(); }
 
 void SortedAddressList::CompactIfWasteful() noexcept {
-  if (m_deadText < 65536 || m_deadText < m_text.size() / 2) return;
-  std::vector<char> text;
-  // Compacting only saves memory: without the memory for it, it waits.
+  if (!m_text.Wasteful(65536)) return;
+  // The texts in use are copied into a store of the list's own; shared bytes
+  // are let go. Compacting only saves memory: without the memory for it, it
+  // waits.
+  TextStore text;
   try {
-    text.reserve(m_text.size() - m_deadText);
+    text.Reserve(m_text.Used());
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (Item& item : m_items) {
-    const std::uint64_t offset = text.size();
-    text.insert(text.end(), m_text.begin() + item.offset,
-                m_text.begin() + item.offset + item.length);
-    item.offset = offset;
-  }
-  m_text.swap(text);
-  m_deadText = 0;
+  for (Item& item : m_items) item.offset = text.Append(TextOf(item));
+  m_text = std::move(text);
 }
 
 }  // namespace zofrin

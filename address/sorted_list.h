@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "address/text_store.h"
+
 namespace zofrin {
 
 // <0, 0 or >0 as `a` sorts before, with or after `b` in display order.
@@ -40,6 +42,9 @@ struct Item {
 class SortedBatch {
  public:
   void Add(std::string_view text);
+  // Texts added from now on that lie in `bytes` are kept there rather than
+  // copied (see TextStore). Only an empty batch starts sharing.
+  void ShareBytes(SharedBytes bytes) { m_text.Share(std::move(bytes)); }
   // Makes room for `count` more texts of `bytes` bytes in all.
   void Reserve(std::size_t count, std::size_t bytes);
   // Sorts everything added into one run.
@@ -56,12 +61,13 @@ class SortedBatch {
   friend class SortedAddressList;
   using Item = sorted_detail::Item;
 
+  std::string_view TextOf(const Item& item) const { return m_text.View(item.offset, item.length); }
   bool Less(const Item& a, const Item& b) const;
   std::size_t RunLength(std::size_t run) const;
   void MergeRunWithNext(std::size_t run);
 
   std::vector<Item> m_items;
-  std::vector<char> m_text;
+  TextStore m_text;
   std::vector<std::size_t> m_runStarts;  // where each run begins, in order
 };
 
@@ -134,9 +140,7 @@ class SortedAddressList {
   using Item = sorted_detail::Item;
 
   Item MakeItem(std::string_view text);
-  std::string_view TextOf(const Item& item) const {
-    return {m_text.data() + item.offset, item.length};
-  }
+  std::string_view TextOf(const Item& item) const { return m_text.View(item.offset, item.length); }
   bool Less(const Item& a, const Item& b) const;
   // First index whose text is not folded-less than `text`.
   std::size_t LowerBoundFolded(std::string_view text) const;
@@ -144,8 +148,7 @@ class SortedAddressList {
   void CompactIfWasteful() noexcept;
 
   std::vector<Item> m_items;
-  std::vector<char> m_text;
-  std::size_t m_deadText = 0;
+  TextStore m_text;
   std::size_t m_selected = 0;
   std::size_t m_top = 0;
   std::size_t m_pageRows = 1;
@@ -159,7 +162,7 @@ std::size_t SortedAddressList::DeleteWhere(bool selected, Removed&& removed) {
     const Item& item = m_items[i];
     if ((item.selected != 0) == selected) {
       removed(TextOf(item));
-      m_deadText += item.length;
+      m_text.Release(item.length);
     } else {
       m_items[kept++] = item;
     }

@@ -11,8 +11,8 @@ void CZofrinDoc::DeleteContents() {
   emit contentsDeleted();
 }
 
-ListFileError::Kind CZofrinDoc::Load(std::string_view bytes) {
-  const ListFileError::Kind kind = ReadListAndKeys(bytes, m_setAddresses, m_keysRead);
+ListFileError::Kind CZofrinDoc::Load(std::string&& bytes) {
+  const ListFileError::Kind kind = ReadListAndKeys(std::move(bytes), m_setAddresses, m_keysRead);
   m_haveKeysRead = kind == ListFileError::Kind::kNone;
   return kind;
 }

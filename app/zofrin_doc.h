@@ -16,7 +16,7 @@ class CZofrinDoc : public CDocument {
   void DeleteContents() override;
   // Reads the set and, at the same time, its keys in display order, which
   // the view then takes instead of sorting the set's keys itself.
-  ListFileError::Kind Load(std::string_view bytes) override;
+  ListFileError::Kind Load(std::string&& bytes) override;
   std::string Store() const override;
   // Moves the keys read with the set into `list`; false when there are none
   // to take (a new list, or they were taken).

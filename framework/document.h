@@ -23,8 +23,9 @@ class CDocument : public QObject {
   virtual void DeleteContents() {}
   // The new-document step: contents emptied, no path, not modified.
   virtual bool OnNewDocument();
-  // Reads the contents from a file's bytes (not emptied first).
-  virtual ListFileError::Kind Load(std::string_view bytes) = 0;
+  // Reads the contents from a file's bytes (not emptied first), which it may
+  // take over.
+  virtual ListFileError::Kind Load(std::string&& bytes) = 0;
   // The file bytes of the contents.
   virtual std::string Store() const = 0;
 

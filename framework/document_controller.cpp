@@ -108,7 +108,7 @@ bool DocumentController::ReadFile(const QString& path) {
     // Running out of memory anywhere, in reading the contents or in the
     // view's rebuilding of itself, fails the open as a whole.
     try {
-      if (error.Ok() && !bytes.empty()) error.kind = m_document->Load(bytes);
+      if (error.Ok() && !bytes.empty()) error.kind = m_document->Load(std::move(bytes));
       std::string().swap(bytes);
       if (error.Ok() && m_initialUpdate) m_initialUpdate();
     } catch (...) {

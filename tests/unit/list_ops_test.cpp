@@ -352,6 +352,49 @@ TEST(ListOpsTest, LoadedListShowsTheKeysOfTheSet) {
   }
 }
 
+// A pane read from a list file keeps its texts in the file's bytes; it must
+// behave as a pane that copied them, through values stored again, merges
+// and deletions deep enough to compact both the set and the list, and it
+// never writes into those bytes.
+TEST(ListOpsTest, PaneKeepingItsTextsInTheFileBytesActsAsACopiedOne) {
+  AddressSet original;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string name = "user" + std::to_string(i * 7919 % 6000);
+    original.Store(name + "@example.org", i % 5 == 0 ? "a value" : "");
+    if (i % 3 == 0) original.Store(name + "@EXAMPLE.org");
+  }
+  const std::string bytes = WriteListBytes(original);
+  ListPane shared;
+  ASSERT_EQ(ReadListAndKeys(std::string(bytes), shared.set, shared.list),
+            ListFileError::Kind::kNone);
+  ListPane copied;
+  ASSERT_EQ(ReadListBytes(bytes, copied.set), ListFileError::Kind::kNone);
+  RebuildList(copied.list, copied.set);
+  ASSERT_EQ(Describe(shared), Describe(copied));
+
+  for (ListPane* pane : {&shared, &copied}) {
+    pane->set.Store("user5@example.org", "v");         // shorter value
+    pane->set.Store("user10@example.org", "a longer value");
+    pane->set.Store("user15@example.org", "");
+    const std::vector<std::string_view> merged = {"new@example.org", "user20@example.org"};
+    MergeAddresses(pane->list, pane->set, merged);
+    for (std::size_t i = 0; i < pane->list.Count(); i += 3) pane->list.SetSel(true, i);
+    CropSelected(pane->list, pane->set);
+    pane->list.SetSelRange(true, 0, pane->list.Count() / 2);
+    DeleteSelected(pane->list, pane->set);
+  }
+  EXPECT_EQ(Describe(shared), Describe(copied));
+  EXPECT_EQ(WriteListBytes(shared.set), WriteListBytes(copied.set));
+
+  // A value stored again, shorter, goes elsewhere: the bytes stay as read.
+  const SharedBytes file = std::make_shared<const std::string>(bytes);
+  AddressSet set;
+  ASSERT_EQ(ReadListBytes(file, set), ListFileError::Kind::kNone);
+  set.Store("user0@example.org", "v");
+  EXPECT_EQ(*file, bytes);
+  EXPECT_EQ(set.Value("user0@example.org"), "v");
+}
+
 TEST(ListOpsTest, SplitRefusals) {
   ListPane source = PaneOf({"a@x.org", "b@x.org", "c@x.org"});
   ListPane above = PaneOf({"old@x.org"}), below = PaneOf({"old@x.org"});
