@@ -87,7 +87,9 @@ ListFileError::Kind ReadListBytes(const SharedBytes& bytes, AddressSet& set) {
 }
 
 ListFileError ReadListFile(const std::string& path, AddressSet& set) {
-  return ReadListFileBytes(path, [&](std::string_view bytes) { return ReadListBytes(bytes, set); });
+  return ReadListFileBytes(path, [&](std::string& bytes) {
+    return ReadListBytes(std::make_shared<const std::string>(std::move(bytes)), set);
+  });
 }
 
 void AppendListCount(std::string& out, std::size_t count) {

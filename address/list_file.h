@@ -64,7 +64,8 @@ ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set);
 // The same, keeping the keys and values in `bytes` rather than copying them
 // when `set` is empty (see AddressSet::ShareBytes).
 ListFileError::Kind ReadListBytes(const SharedBytes& bytes, AddressSet& set);
-// Reads the file at `path` into `set` (not cleared first).
+// Reads the file at `path` into `set` (not cleared first); an empty set
+// keeps its texts in the file's bytes.
 ListFileError ReadListFile(const std::string& path, AddressSet& set);
 
 // The pieces of the file format: the entry count, and a length-prefixed
