@@ -242,9 +242,8 @@ void AddressSet::EraseSlot(std::size_t hole) {
   m_index[hole] = 0;
 }
 
-bool AddressSet::Remove(std::string_view key) noexcept {
-  const std::string_view identity = Identity(key);
-  const std::size_t slot = FindSlot(identity, HashOf(identity));
+bool AddressSet::RemoveProbed(const Probe& probe) noexcept {
+  const std::size_t slot = FindSlot(probe.identity, probe.hash);
   if (m_index[slot] == 0) return false;
   const std::uint32_t id = static_cast<std::uint32_t>(m_index[slot]) - 1;
   EraseSlot(slot);

@@ -43,7 +43,8 @@ class AddressSet {
   bool Contains(std::string_view key) const { return ContainsProbed(ProbeOf(key)); }
   bool ContainsProbed(const Probe& probe) const;
   // Answers true when a key was removed. Neither fails.
-  bool Remove(std::string_view key) noexcept;
+  bool Remove(std::string_view key) noexcept { return RemoveProbed(ProbeOf(key)); }
+  bool RemoveProbed(const Probe& probe) noexcept;
   void Clear() noexcept;
   std::size_t Count() const { return m_count; }
   bool Empty() const { return m_count == 0; }

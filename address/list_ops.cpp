@@ -54,12 +54,31 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
   return result;
 }
 
+namespace {
+
+// Removes the selected (or unselected) items and their keys; each key's
+// index slot is prefetched a few keys before it is removed.
+std::size_t DeleteWhere(SortedAddressList& list, AddressSet& set, bool selected) {
+  LookAhead<AddressSet::Probe> ahead;
+  auto remove = [&](const AddressSet::Probe& probe) { set.RemoveProbed(probe); };
+  return list.DeleteWhere(
+      selected,
+      [&](std::string_view text) {
+        const AddressSet::Probe probe = AddressSet::ProbeOf(text);
+        set.Prefetch(probe);
+        ahead.Push(probe, remove);
+      },
+      [&] { ahead.Drain(remove); });
+}
+
+}  // namespace
+
 std::size_t DeleteSelected(SortedAddressList& list, AddressSet& set) {
-  return list.DeleteWhere(true, [&](std::string_view text) { set.Remove(text); });
+  return DeleteWhere(list, set, true);
 }
 
 std::size_t CropSelected(SortedAddressList& list, AddressSet& set) {
-  return list.DeleteWhere(false, [&](std::string_view text) { set.Remove(text); });
+  return DeleteWhere(list, set, false);
 }
 
 void RebuildList(SortedAddressList& list, const AddressSet& set) {

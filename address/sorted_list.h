@@ -115,10 +115,15 @@ class SortedAddressList {
   std::vector<std::size_t> SelectedIndexes() const;
 
   // Removes every selected (or, with `selected` false, every unselected)
-  // item, calling removed(text) for each, lowest index first. Answers how
-  // many went.
+  // item, calling removed(text) for each, lowest index first, and then
+  // done(); the texts stay valid until done() returns. Answers how many
+  // went.
+  template <class Removed, class Done>
+  std::size_t DeleteWhere(bool selected, Removed&& removed, Done&& done);
   template <class Removed>
-  std::size_t DeleteWhere(bool selected, Removed&& removed);
+  std::size_t DeleteWhere(bool selected, Removed&& removed) {
+    return DeleteWhere(selected, removed, [] {});
+  }
 
   // The first item shown. A pane tells the list how many rows it shows, so
   // that Scroll to stops where the pane stops.
@@ -155,8 +160,8 @@ class SortedAddressList {
   std::uint64_t m_revision = 0;
 };
 
-template <class Removed>
-std::size_t SortedAddressList::DeleteWhere(bool selected, Removed&& removed) {
+template <class Removed, class Done>
+std::size_t SortedAddressList::DeleteWhere(bool selected, Removed&& removed, Done&& done) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const Item& item = m_items[i];
@@ -167,6 +172,7 @@ std::size_t SortedAddressList::DeleteWhere(bool selected, Removed&& removed) {
       m_items[kept++] = item;
     }
   }
+  done();
   const std::size_t gone = m_items.size() - kept;
   m_items.resize(kept);
   m_selected = selected ? 0 : m_items.size();
