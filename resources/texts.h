@@ -67,7 +67,6 @@ inline constexpr char kListFilter[] = "Email Files (*.lse)";
 inline constexpr char kAllFilesFilter[] = "All Files (*.*)";
 inline constexpr char kDefaultExtension[] = ".LSE";
 inline constexpr char kRecentFilePlaceholder[] = "Recent File";
-inline constexpr char kComingSoon[] = "This command will come soon.";
 inline constexpr char kAboutCaption[] = "About Zofrin";
 inline constexpr char kAboutVersion[] = "Zofrin Version 1.0";
 inline constexpr char kOk[] = "OK";
