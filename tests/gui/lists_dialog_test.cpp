@@ -136,9 +136,10 @@ class ListsDialogTest : public QObject {
     const Control panes[] = {{"list1", "", 6, 41, 98, 128},
                              {"list2", "", 143, 41, 100, 128},
                              {"list3", "", 257, 41, 99, 128}};
-    const Control counts[] = {{"count1", "", 6, 172, 98, 8},
-                              {"count2", "", 142, 172, 100, 8},
-                              {"count3", "", 257, 172, 100, 8}};
+    // The count lines reach to the right edge of their group.
+    const Control counts[] = {{"count1", "", 6, 172, 101, 8},
+                              {"count2", "", 142, 172, 104, 8},
+                              {"count3", "", 257, 172, 102, 8}};
     for (int i = 0; i < 3; ++i) {
       auto* pane = dialog.findChild<CListPane*>(QLatin1String(panes[i].name));
       QVERIFY2(pane, panes[i].name);
