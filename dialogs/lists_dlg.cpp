@@ -23,6 +23,7 @@ struct ButtonPlace {
   int x, y, width;
   const char* name;
   void (CListsDlg::*handler)();
+  const char* tooltip = nullptr;
 };
 
 // In tab order.
@@ -43,10 +44,10 @@ const ButtonPlace kButtons[] = {
     {"List2>>List3", 193, 12, 50, "shift2To3", &CListsDlg::OnShift2To3},
     {"List1<<List3", 254, 12, 49, "shift3To1", &CListsDlg::OnShift3To1},
     {"List2<<List3", 306, 12, 49, "shift3To2", &CListsDlg::OnShift3To2},
-    {"+", 110, 57, 27, "union", &CListsDlg::OnUnion},
-    {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference},
-    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection},
-    {"/", 110, 108, 27, "split", &CListsDlg::OnSplit},
+    {"+", 110, 57, 27, "union", &CListsDlg::OnUnion, texts::kUnionTip},
+    {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference, texts::kDifferenceTip},
+    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection, texts::kIntersectionTip},
+    {"/", 110, 108, 27, "split", &CListsDlg::OnSplit, texts::kSplitTip},
 };
 
 }  // namespace
@@ -70,6 +71,8 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     auto* button = new QPushButton(FromProgramText(rule.text), this);
     button->setObjectName(QLatin1String(rule.name));
     button->setGeometry(units.Rect(rule.x, rule.y, rule.width, 14));
+    // The operation buttons are one sign each: the tooltip says what it does.
+    if (rule.tooltip) button->setToolTip(FromProgramText(rule.tooltip));
     // Enter presses the button that has the focus; elsewhere (in a pane)
     // it presses Transfer, the default.
     button->setAutoDefault(true);

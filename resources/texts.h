@@ -108,6 +108,14 @@ inline constexpr char kShiftGroup[] = "Shifting lists between working windows";
 inline constexpr char kList1[] = "List 1";
 inline constexpr char kList2[] = "List 2";
 inline constexpr char kList3[] = "List 3";
+inline constexpr char kUnionTip[] = "Union: every address of List 1 or List 2, once, into List 3";
+inline constexpr char kDifferenceTip[] =
+    "Difference: the addresses of List 1 that List 2 lacks into List 3";
+inline constexpr char kIntersectionTip[] =
+    "Intersection: the addresses both List 1 and List 2 hold into List 3";
+inline constexpr char kSplitTip[] =
+    "Split List 1 at its one selected address: the addresses above it into List 2, "
+    "it and those below it into List 3";
 
 // The program's own message boxes.
 inline constexpr char kInformationCaption[] = "Information";

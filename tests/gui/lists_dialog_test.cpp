@@ -133,6 +133,18 @@ class ListsDialogTest : public QObject {
       QCOMPARE(button->geometry(), units.Rect(control.x, control.y, control.width, 14));
       QCOMPARE(button->isDefault(), QByteArray(control.name) == "transfer");
     }
+    // The four one-sign buttons say what they compute; the others speak
+    // for themselves.
+    const QMap<QString, QString> tooltips = {
+        {"union", "Union: every address of List 1 or List 2, once, into List 3"},
+        {"difference", "Difference: the addresses of List 1 that List 2 lacks into List 3"},
+        {"intersection", "Intersection: the addresses both List 1 and List 2 hold into List 3"},
+        {"split", "Split List 1 at its one selected address: the addresses above it into "
+                  "List 2, it and those below it into List 3"}};
+    for (const Control& control : buttons) {
+      QCOMPARE(dialog.findChild<QPushButton*>(QLatin1String(control.name))->toolTip(),
+               tooltips.value(QLatin1String(control.name)));
+    }
     const Control panes[] = {{"list1", "", 6, 41, 98, 128},
                              {"list2", "", 143, 41, 100, 128},
                              {"list3", "", 257, 41, 99, 128}};
