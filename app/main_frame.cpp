@@ -289,6 +289,8 @@ void CMainFrame::ShowContextMenu(const QPoint& globalPos) {
 
 void CMainFrame::ShowHelp() {
   if (!m_help) m_help = new HelpWindow(this);
+  // Each opening puts it beside the window, wherever that is now.
+  if (!m_help->isVisible()) m_help->PlaceBeside(this);
   m_help->show();
   m_help->raise();
   m_help->activateWindow();
