@@ -173,7 +173,9 @@ void CMainFrame::CreateStatusBar() {
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   auto* button = qobject_cast<QToolButton*>(watched);
-  if (!button || button->parentWidget() != m_toolBar) return QMainWindow::eventFilter(watched, event);
+  if (!button || button->parentWidget() != m_toolBar) {
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::ToolTip && button->defaultAction() == Action(kHelpTopics)) {
     // Help Topics has no tooltip; a button would otherwise show its name.
     return true;

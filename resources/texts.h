@@ -114,8 +114,7 @@ inline constexpr char kDifferenceTip[] =
 inline constexpr char kIntersectionTip[] =
     "Intersection: the addresses both List 1 and List 2 hold into List 3";
 inline constexpr char kSplitTip[] =
-    "Split List 1 at its one selected address: the addresses above it into List 2, "
-    "it and those below it into List 3";
+    "Split List 1 at its one selected address: those above it into List 2, the rest into List 3";
 
 // The program's own message boxes.
 inline constexpr char kInformationCaption[] = "Information";

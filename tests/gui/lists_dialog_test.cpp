@@ -139,8 +139,8 @@ class ListsDialogTest : public QObject {
         {"union", "Union: every address of List 1 or List 2, once, into List 3"},
         {"difference", "Difference: the addresses of List 1 that List 2 lacks into List 3"},
         {"intersection", "Intersection: the addresses both List 1 and List 2 hold into List 3"},
-        {"split", "Split List 1 at its one selected address: the addresses above it into "
-                  "List 2, it and those below it into List 3"}};
+        {"split", "Split List 1 at its one selected address: those above it into List 2, the "
+                  "rest into List 3"}};
     for (const Control& control : buttons) {
       QCOMPARE(dialog.findChild<QPushButton*>(QLatin1String(control.name))->toolTip(),
                tooltips.value(QLatin1String(control.name)));
