@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWhatsThis>
 
 #include "app/about_dlg.h"
@@ -155,10 +156,9 @@ void CMainFrame::CreateToolBar() {
       m_toolBar->addSeparator();
     } else {
       m_toolBar->addAction(Action(id));
+      m_toolBar->widgetForAction(Action(id))->installEventFilter(this);
     }
   }
-  // Help Topics has no tooltip of its own; its button shows its name.
-  Action(kHelpTopics)->setToolTip(QStringLiteral("Help Topics"));
   addToolBar(Qt::TopToolBarArea, m_toolBar);
 }
 
@@ -169,6 +169,27 @@ void CMainFrame::CreateStatusBar() {
   m_ready->setObjectName(QStringLiteral("readyLabel"));
   statusBar()->addWidget(m_ready, 1);
   statusBar()->setSizeGripEnabled(false);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (!button || button->parentWidget() != m_toolBar) {
+    return QMainWindow::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::ToolTip && button->defaultAction() == Action(kHelpTopics)) {
+    // Help Topics has no tooltip; a button would otherwise show its name.
+    return true;
+  }
+  if (event->type() == QEvent::WhatsThis) {
+    // The text opens in a popup that takes the mouse, so the button never
+    // hears the pointer leave: it would stay drawn as pointed at, its
+    // prompt in the status bar. It is told now.
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    button->update();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::FitToView() {
@@ -270,6 +291,8 @@ void CMainFrame::ShowContextMenu(const QPoint& globalPos) {
 
 void CMainFrame::ShowHelp() {
   if (!m_help) m_help = new HelpWindow(this);
+  // Each opening puts it beside the window, wherever that is now.
+  if (!m_help->isVisible()) m_help->PlaceBeside(this);
   m_help->show();
   m_help->raise();
   m_help->activateWindow();

@@ -55,6 +55,9 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Toolbar buttons: Help Topics shows no tooltip, and a button clicked for
+  // What's This is drawn as not pointed at again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

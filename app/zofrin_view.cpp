@@ -9,6 +9,7 @@
 #include "address/validity.h"
 #include "app/address_dialogs.h"
 #include "framework/clipboard.h"
+#include "framework/count_label.h"
 #include "app/zofrin_doc.h"
 #include "dialogs/extract_dlg.h"
 #include "dialogs/lists_dlg.h"
@@ -34,10 +35,12 @@ CZofrinView::CZofrinView(CZofrinDoc* document, QWidget* parent)
   m_pane->setWhatsThis(FromProgramText(texts::kMainListHelp));
   m_pane->setGeometry(units.Rect(0, 0, 305, 136));
   m_pane->installEventFilter(this);
-  m_count = new QLabel(this);
+  m_count = new CountLabel(this);
   m_count->setObjectName(QStringLiteral("countLine"));
-  m_count->setGeometry(units.Rect(9, 140, 132, 8));
-  m_count->setText(FromProgramText(texts::kAddressCountPrefix) + QLatin1Char('0'));
+  // As wide as the form leaves it, margins alike on both sides: a count of
+  // any size shows whole.
+  m_count->setGeometry(units.Rect(9, 140, kFormWidth - 18, 8));
+  m_count->SetText(FromProgramText(texts::kAddressCountPrefix) + QLatin1Char('0'));
   setFixedSize(FormSize());
   connect(m_pane, &CListPane::selectionChanged, this, &CZofrinView::stateChanged);
   // The list empties with the set, so that an old list and a new one being
@@ -66,7 +69,7 @@ void CZofrinView::OnInitialUpdate() {
 
 void CZofrinView::RefreshCount() {
   m_strCount = FromProgramText(texts::kAddressCountPrefix) + QString::number(m_listMain.Count());
-  m_count->setText(m_strCount);
+  m_count->SetText(m_strCount);
 }
 
 void CZofrinView::ShowList() {

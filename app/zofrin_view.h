@@ -3,7 +3,6 @@
 // the document's address set, each once; every command changes both.
 #pragma once
 
-#include <QLabel>
 #include <QString>
 #include <QWidget>
 #include <span>
@@ -17,6 +16,7 @@
 namespace zofrin {
 
 class CZofrinDoc;
+class CountLabel;
 
 class CZofrinView : public QWidget {
   Q_OBJECT
@@ -110,7 +110,7 @@ class CZofrinView : public QWidget {
 
   CZofrinDoc* m_document;
   CListPane* m_pane;
-  QLabel* m_count;
+  CountLabel* m_count;
   QString m_strCount;
 };
 

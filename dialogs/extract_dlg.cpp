@@ -15,6 +15,7 @@
 #include "address/file_io.h"
 #include "framework/busy_cursor.h"
 #include "framework/command_guard.h"
+#include "framework/count_label.h"
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
@@ -145,11 +146,15 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
                       m_paneAddresses};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
-  m_fileCount = AddLabel(this, {}, units.Rect(10, 170, 129, 8));
+  // The count lines reach to the right edge of their group, as the rules
+  // under them do, so that a count of any size shows whole.
+  m_fileCount = new CountLabel(this);
   m_fileCount->setObjectName(QStringLiteral("fileCount"));
+  m_fileCount->setGeometry(units.Rect(10, 170, 134, 8));
   AddLabel(this, QString(39, QLatin1Char('_')), units.Rect(7, 178, 137, 8));
-  m_addressCount = AddLabel(this, {}, units.Rect(209, 170, 128, 8));
+  m_addressCount = new CountLabel(this);
   m_addressCount->setObjectName(QStringLiteral("addressCount"));
+  m_addressCount->setGeometry(units.Rect(209, 170, 134, 8));
   AddLabel(this, QString(39, QLatin1Char('_')), units.Rect(205, 178, 138, 8));
 
   // Every button runs through the dispatch point that reports a failure.
@@ -179,8 +184,8 @@ void CExtractDlg::OnInitDialog() {
 }
 
 void CExtractDlg::UpdateData() {
-  m_fileCount->setText(m_strFileCount);
-  m_addressCount->setText(m_strAddressCount);
+  m_fileCount->SetText(m_strFileCount);
+  m_addressCount->SetText(m_strAddressCount);
   m_paneFiles->Refresh();
   m_paneAddresses->Refresh();
 }

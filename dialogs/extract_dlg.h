@@ -11,12 +11,12 @@
 #include "address/sorted_list.h"
 #include "address/string_array.h"
 
-class QLabel;
 class QPushButton;
 
 namespace zofrin {
 
 class CListPane;
+class CountLabel;
 
 class CExtractDlg : public QDialog {
   Q_OBJECT
@@ -56,8 +56,8 @@ class CExtractDlg : public QDialog {
 
   CListPane* m_paneFiles;
   CListPane* m_paneAddresses;
-  QLabel* m_fileCount;
-  QLabel* m_addressCount;
+  CountLabel* m_fileCount;
+  CountLabel* m_addressCount;
   int m_progressDelay = 500;
 };
 

@@ -7,6 +7,7 @@
 
 #include "framework/busy_cursor.h"
 #include "framework/command_guard.h"
+#include "framework/count_label.h"
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
@@ -22,6 +23,7 @@ struct ButtonPlace {
   int x, y, width;
   const char* name;
   void (CListsDlg::*handler)();
+  const char* tooltip = nullptr;
 };
 
 // In tab order.
@@ -42,10 +44,10 @@ const ButtonPlace kButtons[] = {
     {"List2>>List3", 193, 12, 50, "shift2To3", &CListsDlg::OnShift2To3},
     {"List1<<List3", 254, 12, 49, "shift3To1", &CListsDlg::OnShift3To1},
     {"List2<<List3", 306, 12, 49, "shift3To2", &CListsDlg::OnShift3To2},
-    {"+", 110, 57, 27, "union", &CListsDlg::OnUnion},
-    {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference},
-    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection},
-    {"/", 110, 108, 27, "split", &CListsDlg::OnSplit},
+    {"+", 110, 57, 27, "union", &CListsDlg::OnUnion, texts::kUnionTip},
+    {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference, texts::kDifferenceTip},
+    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection, texts::kIntersectionTip},
+    {"/", 110, 108, 27, "split", &CListsDlg::OnSplit, texts::kSplitTip},
 };
 
 }  // namespace
@@ -69,6 +71,8 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     auto* button = new QPushButton(FromProgramText(rule.text), this);
     button->setObjectName(QLatin1String(rule.name));
     button->setGeometry(units.Rect(rule.x, rule.y, rule.width, 14));
+    // The operation buttons are one sign each: the tooltip says what it does.
+    if (rule.tooltip) button->setToolTip(FromProgramText(rule.tooltip));
     // Enter presses the button that has the focus; elsewhere (in a pane)
     // it presses Transfer, the default.
     button->setAutoDefault(true);
@@ -90,14 +94,16 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
                                "______________________________"};
   const QRect rules[] = {units.Rect(4, 179, 103, 8), units.Rect(140, 179, 106, 8),
                          units.Rect(254, 179, 105, 8)};
-  const QRect counts[] = {units.Rect(6, 172, 98, 8), units.Rect(142, 172, 100, 8),
-                          units.Rect(257, 172, 100, 8)};
+  // The count lines reach to the right edge of their group, as the rules
+  // under them do; a count too long even for that is drawn smaller.
+  const QRect counts[] = {units.Rect(6, 172, 101, 8), units.Rect(142, 172, 104, 8),
+                          units.Rect(257, 172, 102, 8)};
   const QRect lists[] = {units.Rect(6, 41, 98, 128), units.Rect(143, 41, 100, 128),
                          units.Rect(257, 41, 99, 128)};
   const char* names[] = {texts::kList1, texts::kList2, texts::kList3};
   for (int i = 0; i < 3; ++i) {
     (new QLabel(QLatin1String(underscores[i]), this))->setGeometry(rules[i]);
-    m_counts[i] = new QLabel(this);
+    m_counts[i] = new CountLabel(this);
     m_counts[i]->setObjectName(QStringLiteral("count%1").arg(i + 1));
     m_counts[i]->setGeometry(counts[i]);
     m_panes[i] = new CListPane(&Data(i + 1).list, this);
@@ -141,9 +147,9 @@ void CListsDlg::RefreshAll() {
 }
 
 void CListsDlg::UpdateData() {
-  m_counts[0]->setText(m_strCount1);
-  m_counts[1]->setText(m_strCount2);
-  m_counts[2]->setText(m_strCount3);
+  m_counts[0]->SetText(m_strCount1);
+  m_counts[1]->SetText(m_strCount2);
+  m_counts[2]->SetText(m_strCount3);
   for (CListPane* pane : m_panes) pane->Refresh();
 }
 

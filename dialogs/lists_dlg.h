@@ -10,11 +10,11 @@
 #include "address/list_ops.h"
 #include "address/string_array.h"
 
-class QLabel;
 
 namespace zofrin {
 
 class CListPane;
+class CountLabel;
 
 class CListsDlg : public QDialog {
   Q_OBJECT
@@ -63,7 +63,7 @@ class CListsDlg : public QDialog {
   void Shift(int source, int target);
 
   CListPane* m_panes[3];
-  QLabel* m_counts[3];
+  CountLabel* m_counts[3];
 };
 
 }  // namespace zofrin

@@ -106,6 +106,10 @@ void CListPane::paintEvent(QPaintEvent*) {
       QStyleOptionFocusRect option;
       option.initFrom(this);
       option.rect = rect.adjusted(0, 0, -1, -1);
+      // Some styles draw focus only once the keyboard has moved it, so
+      // after a click they would hide the caret; yet Ctrl+arrows move the
+      // caret alone and Ctrl+Space acts on it, so it is always shown.
+      option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
       option.backgroundColor = selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
       style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }

@@ -8,7 +8,8 @@
 // anchor, Ctrl+click toggles one item. Keys: arrows, Page Up/Down, Home and
 // End move the caret and select it alone; with Shift they select from the
 // anchor; with Ctrl they move only the caret; Ctrl+Space toggles the caret's
-// item.
+// item. While the pane has the focus, the caret's item wears the focus
+// rectangle, selected or not.
 #pragma once
 
 #include <QAbstractScrollArea>

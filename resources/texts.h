@@ -67,7 +67,6 @@ inline constexpr char kListFilter[] = "Email Files (*.lse)";
 inline constexpr char kAllFilesFilter[] = "All Files (*.*)";
 inline constexpr char kDefaultExtension[] = ".LSE";
 inline constexpr char kRecentFilePlaceholder[] = "Recent File";
-inline constexpr char kComingSoon[] = "This command will come soon.";
 inline constexpr char kAboutCaption[] = "About Zofrin";
 inline constexpr char kAboutVersion[] = "Zofrin Version 1.0";
 inline constexpr char kOk[] = "OK";
@@ -109,6 +108,13 @@ inline constexpr char kShiftGroup[] = "Shifting lists between working windows";
 inline constexpr char kList1[] = "List 1";
 inline constexpr char kList2[] = "List 2";
 inline constexpr char kList3[] = "List 3";
+inline constexpr char kUnionTip[] = "Union: every address of List 1 or List 2, once, into List 3";
+inline constexpr char kDifferenceTip[] =
+    "Difference: the addresses of List 1 that List 2 lacks into List 3";
+inline constexpr char kIntersectionTip[] =
+    "Intersection: the addresses both List 1 and List 2 hold into List 3";
+inline constexpr char kSplitTip[] =
+    "Split List 1 at its one selected address: those above it into List 2, the rest into List 3";
 
 // The program's own message boxes.
 inline constexpr char kInformationCaption[] = "Information";

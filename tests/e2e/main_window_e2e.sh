@@ -3,7 +3,8 @@
 # opens a list of five addresses, selects the second item with the mouse and
 # the keyboard, deletes it through the Edit menu, saves the list under a new
 # name through the Save As dialog and quits; the saved bytes must be what
-# the core makes of the same steps. Then a damaged list file given at
+# the core makes of the same steps. On the way, What's This on a toolbar
+# button must leave the window drawn as before. Then a damaged list file given at
 # start-up must show its message and end the program with a failure.
 #
 # Usage: main_window_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER [ZOFRIN_CLI]
@@ -15,7 +16,8 @@ helper=$2
 output=$3
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
-rm -f "$output"/e2e-selected.png "$output"/e2e-main-window.png "$output"/e2e-damaged-file.png
+rm -f "$output"/e2e-selected.png "$output"/e2e-main-window.png "$output"/e2e-damaged-file.png \
+  "$output"/*e2e-whats-this-*.png
 
 # --- open, select, delete, Save As, quit ----------------------------------
 lists="$work/lists"
@@ -52,9 +54,34 @@ xdotool key Return
 find_window '^saved\.LSE - Zofrin$' >/dev/null || fail "the list was not saved as saved.LSE"
 screenshot "e2e-main-window.png"
 
-# File > Exit: nothing unsaved, so no prompt. Without a window manager the
-# focus does not come back by itself when the dialog closes.
+# Without a window manager the focus does not come back by itself when the
+# dialog closes.
 xdotool windowfocus --sync "$main"
+
+# What's This, then a click on the toolbar's Add button (the fourth, past
+# the handle, three buttons and a separator): its text shows in a popup that
+# holds the mouse, and a click on the status bar closes it. Afterwards the window must look as
+# it did before, the button not drawn as pointed at or pressed.
+xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2))
+sleep 0.3
+shot "$main" "e2e-whats-this-before.png"
+xdotool key shift+F1
+sleep 0.3
+xdotool mousemove --window "$main" 106 33 click 1
+sleep 0.5
+shot "$main" "e2e-whats-this-popup.png"
+xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 6)) click 1
+sleep 0.3
+xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2))
+sleep 0.3
+shot "$main" "e2e-whats-this-after.png"
+if command -v compare >/dev/null; then
+  differing=$(compare -metric AE "$output/e2e-whats-this-before.png" \
+    "$output/e2e-whats-this-after.png" null: 2>&1) || true
+  [ "$differing" = 0 ] || fail "after What's This, $differing pixels of the window differ"
+fi
+
+# File > Exit: nothing unsaved, so no prompt.
 xdotool key --delay 100 alt+f x
 wait_exit
 [ "$status" = 0 ] || { cat "$work/zofrin.log" >&2; fail "the program ended with status $status"; }

@@ -181,10 +181,10 @@ class ExtractDialogTest : public QObject {
     auto* addressCount = dialog.findChild<QLabel*>(QStringLiteral("addressCount"));
     QCOMPARE(fileCount->text(), FileCount(0));
     QCOMPARE(dialog.m_strFileCount, FileCount(0));
-    QCOMPARE(fileCount->geometry(), units.Rect(10, 170, 129, 8));
+    QCOMPARE(fileCount->geometry(), units.Rect(10, 170, 134, 8));
     QCOMPARE(addressCount->text(), AddressCount(0));
     QCOMPARE(dialog.m_strAddressCount, AddressCount(0));
-    QCOMPARE(addressCount->geometry(), units.Rect(209, 170, 128, 8));
+    QCOMPARE(addressCount->geometry(), units.Rect(209, 170, 134, 8));
 
     QList<QRect> separators;
     for (QLabel* label : dialog.findChildren<QLabel*>()) {

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 
 #include "app/main_frame.h"
 #include "app/zofrin_app.h"
@@ -194,6 +195,37 @@ class MainFrameTest : public QObject {
     QApplication::sendEvent(button, &leave);
     QVERIFY(frame->statusBar()->currentMessage().isEmpty());
     QVERIFY(ready->isVisible());
+  }
+
+  // A button's tooltip names its command; Help Topics has none, and no
+  // prompt either.
+  void toolbarTooltips_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("tooltip");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("Crop") << int(kCrop) << "Delete unselected"
+                          << "Delete unselected adresses from the list";
+    QTest::newRow("Help Topics") << int(kHelpTopics) << "" << "";
+  }
+
+  void toolbarTooltips() {
+    QFETCH(int, command);
+    QFETCH(QString, tooltip);
+    QFETCH(QString, prompt);
+    CZofrinApp app;
+    QVERIFY(app.InitInstance({}));
+    CMainFrame* frame = app.MainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QWidget* button = frame->ToolBar()->widgetForAction(frame->Action(Id(command)));
+    QVERIFY(button);
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &help);
+    QCOMPARE(QToolTip::isVisible(), !tooltip.isEmpty());
+    if (!tooltip.isEmpty()) QCOMPARE(QToolTip::text(), tooltip);
+    QToolTip::hideText();
+    // The status bar shows a button's prompt while it is pointed at.
+    QCOMPARE(button->statusTip(), prompt);
   }
 
   // The recent files come from the settings file at start-up.

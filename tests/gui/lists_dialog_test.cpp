@@ -133,12 +133,25 @@ class ListsDialogTest : public QObject {
       QCOMPARE(button->geometry(), units.Rect(control.x, control.y, control.width, 14));
       QCOMPARE(button->isDefault(), QByteArray(control.name) == "transfer");
     }
+    // The four one-sign buttons say what they compute; the others speak
+    // for themselves.
+    const QMap<QString, QString> tooltips = {
+        {"union", "Union: every address of List 1 or List 2, once, into List 3"},
+        {"difference", "Difference: the addresses of List 1 that List 2 lacks into List 3"},
+        {"intersection", "Intersection: the addresses both List 1 and List 2 hold into List 3"},
+        {"split", "Split List 1 at its one selected address: those above it into List 2, the "
+                  "rest into List 3"}};
+    for (const Control& control : buttons) {
+      QCOMPARE(dialog.findChild<QPushButton*>(QLatin1String(control.name))->toolTip(),
+               tooltips.value(QLatin1String(control.name)));
+    }
     const Control panes[] = {{"list1", "", 6, 41, 98, 128},
                              {"list2", "", 143, 41, 100, 128},
                              {"list3", "", 257, 41, 99, 128}};
-    const Control counts[] = {{"count1", "", 6, 172, 98, 8},
-                              {"count2", "", 142, 172, 100, 8},
-                              {"count3", "", 257, 172, 100, 8}};
+    // The count lines reach to the right edge of their group.
+    const Control counts[] = {{"count1", "", 6, 172, 101, 8},
+                              {"count2", "", 142, 172, 104, 8},
+                              {"count3", "", 257, 172, 102, 8}};
     for (int i = 0; i < 3; ++i) {
       auto* pane = dialog.findChild<CListPane*>(QLatin1String(panes[i].name));
       QVERIFY2(pane, panes[i].name);

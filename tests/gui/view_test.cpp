@@ -3,6 +3,7 @@
 // menu, the exact lookup and the context menu itself.
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
