@@ -78,9 +78,12 @@ class AddressSet {
 
   // Makes room for `count` keys and `bytes` bytes of text without regrowing.
   void Reserve(std::size_t count, std::size_t bytes);
-  // Keys and values stored from now on that lie in `bytes` are kept there
-  // rather than copied (see TextStore). Only an empty set starts sharing.
+  // Keys and values stored from now on that lie in `bytes`, or in the bytes
+  // `texts` shares, are kept there rather than copied (see TextStore).
   void ShareBytes(SharedBytes bytes) { m_text.Share(std::move(bytes)); }
+  void ShareWith(const TextStore& texts) { m_text.ShareWith(texts); }
+  // Where the set keeps its keys and values.
+  const TextStore& Texts() const { return m_text; }
 
   // Starts loading the index slot where the probed key is looked up; changes
   // nothing. An index of millions of keys misses the cache on nearly every

@@ -36,7 +36,9 @@ void SortDisplayOrder(std::span<sorted_detail::Item> items, TextBase text,
 // The same for texts lying at `text` + offset.
 inline void SortDisplayOrder(std::span<sorted_detail::Item> items, const char* text,
                              unsigned threads = 0) noexcept {
-  SortDisplayOrder(items, TextBase{text}, threads);
+  TextBase base;
+  base.base[0] = text;
+  SortDisplayOrder(items, base, threads);
 }
 
 }  // namespace zofrin

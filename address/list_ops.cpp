@@ -86,6 +86,7 @@ void RebuildList(SortedAddressList& list, const AddressSet& set) {
   keys.reserve(set.Count());
   set.ForEach([&](std::string_view key, std::string_view) { keys.push_back(key); });
   SortedAddressList rebuilt;
+  rebuilt.ShareWith(set.Texts());
   rebuilt.InsertMany(keys);
   list.TakeItems(std::move(rebuilt));
 }
@@ -94,38 +95,43 @@ namespace {
 
 enum class Walk { kUnion, kDifference, kIntersection };
 
-// The texts of the union, difference or intersection of two lists, in
-// display order, found by walking both lists side by side: in display order
-// equal texts meet, so no set is asked. That holds while no text has a zero
-// byte (keys are the same up to their first zero byte, which display order
-// does not know): then TextsByWalk answers false and does nothing.
-bool TextsByWalk(const SortedAddressList& a, const SortedAddressList& b, Walk walk,
-                 std::vector<std::string_view>& out) {
+// The list of the union, difference or intersection of two lists, in
+// display order, made by walking both lists side by side: in display order
+// equal texts meet, so no set is asked. Its texts stay where the two lists
+// share theirs. That holds while no text has a zero byte (keys are the same
+// up to their first zero byte, which display order does not know): then
+// ListByWalk answers false and does nothing.
+bool ListByWalk(const SortedAddressList& a, const SortedAddressList& b, Walk walk,
+                SortedAddressList& out) {
   if (a.MayHoldZeroBytes() || b.MayHoldZeroBytes()) return false;
-  out.reserve(walk == Walk::kUnion        ? a.Count() + b.Count()
-              : walk == Walk::kDifference ? a.Count()
-                                          : std::min(a.Count(), b.Count()));
+  SortedAddressList made;
+  made.ShareWith(a.Texts());
+  made.ShareWith(b.Texts());
+  made.Reserve(walk == Walk::kUnion        ? a.Count() + b.Count()
+               : walk == Walk::kDifference ? a.Count()
+                                           : std::min(a.Count(), b.Count()));
   std::size_t i = 0, j = 0;
   while (i < a.Count() && j < b.Count()) {
     const int order = SortedAddressList::CompareItems(a, i, b, j);
     if (order < 0) {
-      if (walk != Walk::kIntersection) out.push_back(a.Text(i));
+      if (walk != Walk::kIntersection) made.AppendItemOf(a, i);
       ++i;
     } else if (order > 0) {
-      if (walk == Walk::kUnion) out.push_back(b.Text(j));
+      if (walk == Walk::kUnion) made.AppendItemOf(b, j);
       ++j;
     } else {
-      if (walk != Walk::kDifference) out.push_back(a.Text(i));
+      if (walk != Walk::kDifference) made.AppendItemOf(a, i);
       ++i;
       ++j;
     }
   }
   if (walk != Walk::kIntersection) {
-    for (; i < a.Count(); ++i) out.push_back(a.Text(i));
+    for (; i < a.Count(); ++i) made.AppendItemOf(a, i);
   }
   if (walk == Walk::kUnion) {
-    for (; j < b.Count(); ++j) out.push_back(b.Text(j));
+    for (; j < b.Count(); ++j) made.AppendItemOf(b, j);
   }
+  out.TakeItems(std::move(made));
   return true;
 }
 
@@ -217,8 +223,10 @@ void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& re
   // of it with every chain reversed and every value empty; copying it whole
   // is much faster.
   AddressSet united = first;
+  united.ShareWith(second.Texts());
   united.RestoreInEnumerationOrder();
-  united.Reserve(first.Count() + second.Count(), second.TextBytes());
+  // Only keys the second set keeps in bytes of its own are copied.
+  united.Reserve(first.Count() + second.Count(), second.Texts().OwnSize());
   // Storing a key already there keeps its place, so every key of the
   // second set can simply be stored.
   LookAhead<AddressSet::Probe> ahead;
@@ -334,6 +342,7 @@ std::string IntersectionListBytes(const AddressSet& first, const AddressSet& sec
 
 void SubtractSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
   result.Clear();
+  result.ShareWith(first.Texts());
   // Storing the keys of the first set and then removing those of the second
   // leaves the others in the same order as storing only them.
   LookAhead<AddressSet::Probe> ahead;
@@ -351,6 +360,7 @@ void SubtractSets(const AddressSet& first, const AddressSet& second, AddressSet&
 
 void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
   result.Clear();
+  result.ShareWith(second.Texts());
   if (first.Empty() || second.Empty()) return;
   LookAhead<AddressSet::Probe> ahead;
   auto keep = [&](const AddressSet::Probe& probe) {
@@ -376,11 +386,7 @@ void Combine(const ListPane& first, const ListPane& second, Walk walk, MakeSet&&
   ListPane combined;
   bool walked = false;
   RunBoth([&] { makeSet(combined.set); },
-          [&] {
-            std::vector<std::string_view> texts;
-            walked = TextsByWalk(first.list, second.list, walk, texts);
-            if (walked) combined.list.InsertMany(texts);
-          });
+          [&] { walked = ListByWalk(first.list, second.list, walk, combined.list); });
   if (!walked) RebuildList(combined.list, combined.set);
   Replace(result, std::move(combined));
 }

@@ -255,6 +255,18 @@ void SortedAddressList::InsertBatch(SortedBatch& batch) {
   Changed();
 }
 
+void SortedAddressList::AppendItemOf(const SortedAddressList& other, std::size_t index) {
+  Item item = other.m_items[index];
+  const std::string_view text = other.TextOf(item);
+  // Room first, so that running out of memory leaves the list as it was.
+  MakeRoom(m_items, 1);
+  m_text.MakeRoom(text.size());
+  item.offset = m_text.Place(text);
+  item.selected = 0;
+  m_items.push_back(item);
+  Changed();
+}
+
 std::string_view SortedAddressList::Text(std::size_t index) const {
   return TextOf(m_items[index]);
 }

@@ -89,6 +89,16 @@ class SortedAddressList {
   void InsertMany(std::span<const std::string_view> texts);
   // The same for the texts of a batch, which is left empty.
   void InsertBatch(SortedBatch& batch);
+  // Texts inserted from now on that lie in the bytes `texts` shares are
+  // kept there rather than copied (see TextStore).
+  void ShareWith(const TextStore& texts) { m_text.ShareWith(texts); }
+  // Where the list keeps its texts.
+  const TextStore& Texts() const { return m_text; }
+  // Room for `count` more items.
+  void Reserve(std::size_t count) { m_items.reserve(m_items.size() + count); }
+  // Appends item `index` of `other`, unselected, as the last item; it must
+  // not sort before the item there.
+  void AppendItemOf(const SortedAddressList& other, std::size_t index);
   std::size_t Count() const { return m_items.size(); }
   bool Empty() const { return m_items.empty(); }
   // The item's text; valid until the list next changes.

@@ -1,11 +1,16 @@
 // The bytes behind the texts of an address set or a sorted list, each text
 // found by its offset. A store may share bytes that never change with other
 // stores: a list file's bytes, read once, then hold the texts of a set and
-// of a list at once, and no text is copied. Texts lying elsewhere are copied
-// into bytes of the store's own, which follow the shared ones: an offset
-// below the shared size lies in the shared bytes.
+// of a list at once, and the lists and sets made from them by the set
+// operations keep their texts there too. Texts lying elsewhere are copied
+// into bytes of the store's own.
+//
+// An offset's top two bits tell where it lies: 0 in the own bytes, 1 to 3
+// in one of up to three blocks of shared bytes; the other bits give the
+// place within.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,15 +26,18 @@ namespace zofrin {
 
 using SharedBytes = std::shared_ptr<const std::string>;
 
-// Where the texts of a store lie, for reading many of them without the store
-// itself (the sort of a list's items does): plain bytes are all "shared".
+// Where the texts of a store lie, for reading many of them without the
+// store itself (the sort of a list's items does). For plain bytes at `text`
+// only base[0] is set, to `text`.
 struct TextBase {
-  const char* shared = nullptr;
-  std::uint64_t sharedSize = UINT64_MAX;
-  const char* own = nullptr;
+  static constexpr unsigned kTagShift = 62;
+  static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kTagShift) - 1;
+
+  // The own bytes, then the shared blocks.
+  std::array<const char*, 4> base{};
 
   const char* At(std::uint64_t offset) const {
-    return offset < sharedSize ? shared + offset : own + (offset - sharedSize);
+    return base[offset >> kTagShift] + (offset & kPlaceMask);
   }
   std::string_view View(std::uint64_t offset, std::size_t length) const {
     return {At(offset), length};
@@ -38,12 +46,21 @@ struct TextBase {
 
 class TextStore {
  public:
-  // From now on texts lying in `bytes` are kept there rather than copied.
-  // Only an empty store starts sharing; one that holds text goes on copying.
+  static constexpr std::size_t kMaxShared = 3;
+
+  // From now on texts lying in `bytes` are kept there rather than copied,
+  // as long as there is room for another block of shared bytes.
   void Share(SharedBytes bytes) {
-    if (Size() != 0 || !bytes) return;
-    m_sharedSize = bytes->size();
-    m_shared = std::move(bytes);
+    if (!bytes || bytes->empty() || m_sharedCount == kMaxShared) return;
+    for (std::size_t i = 0; i < m_sharedCount; ++i) {
+      if (m_shared[i] == bytes) return;
+    }
+    m_sharedSize += bytes->size();
+    m_shared[m_sharedCount++] = std::move(bytes);
+  }
+  // The same for every block of shared bytes of `other`.
+  void ShareWith(const TextStore& other) {
+    for (std::size_t i = 0; i < other.m_sharedCount; ++i) Share(other.m_shared[i]);
   }
 
   // Room for `bytes` more bytes of own text, so that placing that much
@@ -51,18 +68,27 @@ class TextStore {
   void MakeRoom(std::size_t bytes) { zofrin::MakeRoom(m_own, bytes); }
   void Reserve(std::size_t bytes) { m_own.reserve(m_own.size() + bytes); }
 
-  // The offset of `text`: where it lies in the shared bytes, or else where
-  // it is appended. With room made for it first, this cannot fail.
+  // The offset of `text`: where it lies in shared bytes, or else where it is
+  // appended. With room made for it first, this cannot fail.
   std::uint64_t Place(std::string_view text) {
-    if (!text.empty() && m_shared && Shares(text)) {
-      m_used += text.size();
-      if (std::memchr(text.data(), 0, text.size()) != nullptr) m_sharedZeroBytes = true;
-      return static_cast<std::uint64_t>(text.data() - m_shared->data());
+    if (!text.empty()) {
+      const std::less<const char*> before;
+      for (std::size_t i = 0; i < m_sharedCount; ++i) {
+        const char* begin = m_shared[i]->data();
+        if (before(text.data(), begin) ||
+            before(begin + m_shared[i]->size(), text.data() + text.size())) {
+          continue;
+        }
+        m_used += text.size();
+        if (std::memchr(text.data(), 0, text.size()) != nullptr) m_sharedZeroBytes = true;
+        return (std::uint64_t{i + 1} << TextBase::kTagShift) |
+               static_cast<std::uint64_t>(text.data() - begin);
+      }
     }
     return Append(text);
   }
   std::uint64_t Append(std::string_view text) {
-    const std::uint64_t offset = Size();
+    const std::uint64_t offset = m_own.size();
     m_own.insert(m_own.end(), text.begin(), text.end());
     m_used += text.size();
     return offset;
@@ -73,12 +99,15 @@ class TextStore {
     return {At(offset), length};
   }
   TextBase Base() const {
-    return {m_shared ? m_shared->data() : nullptr, m_sharedSize, m_own.data()};
+    TextBase base;
+    base.base[0] = m_own.data();
+    for (std::size_t i = 0; i < m_sharedCount; ++i) base.base[i + 1] = m_shared[i]->data();
+    return base;
   }
   // The own bytes at `offset`, to be written over; null where the offset
-  // lies in the shared bytes, which never change.
+  // lies in shared bytes, which never change.
   char* Writable(std::uint64_t offset) {
-    return offset < m_sharedSize ? nullptr : m_own.data() + (offset - m_sharedSize);
+    return (offset >> TextBase::kTagShift) != 0 ? nullptr : m_own.data() + offset;
   }
 
   // Notes that `bytes` bytes of text are no longer used.
@@ -86,6 +115,8 @@ class TextStore {
   // Bytes of text in use, and bytes held in all.
   std::size_t Used() const { return m_used; }
   std::size_t Size() const { return m_sharedSize + m_own.size(); }
+  // Bytes of the store's own, used or not.
+  std::size_t OwnSize() const { return m_own.size(); }
   // Whether half or more of the bytes held, and at least `minimum`, are no
   // longer used: time to copy the texts in use into a fresh store.
   bool Wasteful(std::size_t minimum) const {
@@ -102,15 +133,9 @@ class TextStore {
   void Clear() noexcept { *this = TextStore(); }
 
  private:
-  bool Shares(std::string_view text) const {
-    const std::less<const char*> before;
-    const char* begin = m_shared->data();
-    return !before(text.data(), begin) &&
-           !before(begin + m_sharedSize, text.data() + text.size());
-  }
-
-  SharedBytes m_shared;
-  std::uint64_t m_sharedSize = 0;
+  std::array<SharedBytes, kMaxShared> m_shared;
+  std::size_t m_sharedCount = 0;
+  std::size_t m_sharedSize = 0;
   std::vector<char> m_own;
   std::size_t m_used = 0;
   bool m_sharedZeroBytes = false;

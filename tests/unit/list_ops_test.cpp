@@ -214,9 +214,18 @@ TEST_F(ListOpsRandomTest, SetOperationsEqualTheirOneByOneRules) {
   } operations[] = {{"union", Union, UnionOneByOne},
                     {"difference", Difference, DifferenceOneByOne},
                     {"intersection", Intersection, IntersectionOneByOne}};
+  // Every other round the lists come from files, and keep their texts in
+  // the files' bytes, as do the results made of them.
+  auto reread = [](const ListPane& pane) {
+    ListPane read;
+    EXPECT_EQ(ReadListAndKeys(WriteListBytes(pane.set), read.set, read.list),
+              ListFileError::Kind::kNone);
+    return read;
+  };
   for (int round = 0; round < 400; ++round) {
-    const ListPane first = AnyPane(round % 5 == 0 ? 0 : 12);
-    const ListPane second = AnyPane(round % 7 == 0 ? 0 : 12);
+    ListPane first = AnyPane(round % 5 == 0 ? 0 : 12);
+    ListPane second = AnyPane(round % 7 == 0 ? 0 : 12);
+    if (round % 2 == 1) first = reread(first), second = reread(second);
     const ListPane result = AnyPane();
     for (const auto& op : operations) {
       ListPane got = result, want = result;
@@ -230,6 +239,15 @@ TEST_F(ListOpsRandomTest, SetOperationsEqualTheirOneByOneRules) {
       if (op.bulk == Difference) SubtractSets(first.set, second.set, sets);
       if (op.bulk == Intersection) IntersectSets(first.set, second.set, sets);
       ASSERT_EQ(Describe(sets), Describe(want.set)) << op.name;
+      // The results go on as lists of their own.
+      const Strings more = Addresses(4);
+      const std::vector<std::string_view> views(more.begin(), more.end());
+      for (ListPane* pane : {&got, &want}) {
+        MergeAddresses(pane->list, pane->set, views);
+        pane->list.SetSel(true, 0);
+        DeleteSelected(pane->list, pane->set);
+      }
+      ASSERT_EQ(Describe(got), Describe(want)) << op.name;
     }
   }
 }
