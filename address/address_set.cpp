@@ -84,6 +84,8 @@ AddressSet::AddressSet() : m_index(kInitialSlots, 0), m_indexMask(kInitialSlots 
 void AddressSet::Clear() noexcept {
   m_entries = {};
   m_free = {};
+  m_values = {};
+  m_freeValues = {};
   m_text.Clear();
   for (auto& head : m_heads) head = kNil;
   m_count = 0;
@@ -124,13 +126,15 @@ void AddressSet::RestoreInEnumerationOrder() noexcept {
     for (std::uint32_t id = head; id != kNil;) {
       Entry& e = m_entries[id];
       std::swap(e.next, e.prev);
-      m_text.Release(e.valueLength);
-      e.valueLength = 0;
+      if (e.value != 0) m_text.Release(m_values[e.value - 1].length);
+      e.value = 0;
       last = id;
       id = e.prev;  // the old next
     }
     head = last;
   }
+  m_values = {};
+  m_freeValues = {};
 }
 
 std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash) const {
@@ -148,20 +152,51 @@ std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash) 
 
 void AddressSet::GrowIndex() { Reserve(m_count + m_count / 2 + 1, 0); }
 
+void AddressSet::DropValue(Entry& e) noexcept {
+  if (e.value == 0) return;
+  m_text.Release(m_values[e.value - 1].length);
+  // Without memory to note the value's place for reuse it is left unused.
+  try {
+    m_freeValues.push_back(e.value - 1);
+  } catch (const std::bad_alloc&) {
+  }
+  e.value = 0;
+}
+
 void AddressSet::SetValue(Entry& e, std::string_view value) {
-  // An empty value needs no place, and a shorter one fits into the old
-  // place when that is the set's own.
-  char* const old = m_text.Writable(e.valueOffset);
-  if (value.empty() || (value.size() <= e.valueLength && old != nullptr)) {
-    if (!value.empty()) std::memmove(old, value.data(), value.size());
-    m_text.Release(e.valueLength - value.size());
-    e.valueLength = static_cast<std::uint32_t>(value.size());
+  if (value.empty()) {
+    DropValue(e);
     return;
   }
+  if (e.value != 0) {
+    // A value no longer than the old one fits into its place when that is
+    // the set's own.
+    ValuePlace& v = m_values[e.value - 1];
+    char* const old = m_text.Writable(v.offset);
+    if (value.size() <= v.length && old != nullptr) {
+      std::memmove(old, value.data(), value.size());
+      m_text.Release(v.length - value.size());
+    } else {
+      const std::uint64_t offset = m_text.Place(value);
+      m_text.Release(v.length);
+      v.offset = offset;
+    }
+    v.length = static_cast<std::uint32_t>(value.size());
+    return;
+  }
+  // Room first, so that nothing below can fail half-way.
+  if (m_freeValues.empty()) MakeRoom(m_values, 1);
   const std::uint64_t offset = m_text.Place(value);
-  m_text.Release(e.valueLength);
-  e.valueOffset = offset;
-  e.valueLength = static_cast<std::uint32_t>(value.size());
+  std::uint32_t index;
+  if (!m_freeValues.empty()) {
+    index = m_freeValues.back();
+    m_freeValues.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(m_values.size());
+    m_values.push_back({});
+  }
+  m_values[index] = {offset, static_cast<std::uint32_t>(value.size())};
+  e.value = index + 1;
 }
 
 bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
@@ -182,9 +217,9 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   // Room first, so that nothing below can fail half-way.
   if (m_free.empty()) MakeRoom(m_entries, 1);
   m_text.MakeRoom(key.size() + value.size());
+  if (!value.empty() && m_freeValues.empty()) MakeRoom(m_values, 1);
   // Place before taking any reference: the text buffer may move.
   const std::uint64_t keyOffset = m_text.Place(key);
-  const std::uint64_t valueOffset = value.empty() ? 0 : m_text.Place(value);
   std::uint32_t id;
   if (!m_free.empty()) {
     id = m_free.back();
@@ -197,8 +232,8 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   Entry& e = m_entries[id];
   e.keyOffset = keyOffset;
   e.keyLength = static_cast<std::uint32_t>(key.size());
-  e.valueOffset = valueOffset;
-  e.valueLength = static_cast<std::uint32_t>(value.size());
+  e.value = 0;
+  SetValue(e, value);  // with room made, this cannot fail
   e.prev = kNil;
   e.next = m_heads[bucket];
   if (e.next != kNil) m_entries[e.next].prev = id;
@@ -258,7 +293,8 @@ bool AddressSet::RemoveProbed(const Probe& probe) noexcept {
     m_heads[BucketOf(KeyOf(e))] = e.next;
   }
   if (e.next != kNil) m_entries[e.next].prev = e.prev;
-  m_text.Release(e.keyLength + e.valueLength);
+  m_text.Release(e.keyLength);
+  DropValue(e);
   --m_count;
   // Removing never fails: without memory to note the entry for reuse it is
   // left unused, and the text is compacted another time.
@@ -279,7 +315,7 @@ void AddressSet::CompactText() {
     for (std::uint32_t id = m_heads[bucket]; id != kNil; id = m_entries[id].next) {
       Entry& e = m_entries[id];
       e.keyOffset = text.Append(KeyOf(e));
-      e.valueOffset = text.Append(ValueOf(e));
+      if (e.value != 0) m_values[e.value - 1].offset = text.Append(ValueOf(e));
     }
   }
   m_text = std::move(text);

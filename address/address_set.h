@@ -102,21 +102,28 @@ class AddressSet {
  private:
   static constexpr std::uint32_t kNil = 0xFFFFFFFF;
 
+  // An entry is 24 bytes; the value, which is nearly always empty, is kept
+  // aside.
   struct Entry {
     std::uint64_t keyOffset;
-    std::uint64_t valueOffset;
     std::uint32_t keyLength;
-    std::uint32_t valueLength;
+    std::uint32_t value;  // 1 + its index in m_values, or 0 for the empty value
     std::uint32_t next;
     std::uint32_t prev;
   };
+  struct ValuePlace {
+    std::uint64_t offset;
+    std::uint32_t length;
+  };
 
-  std::string_view KeyOf(const Entry& e) const {
-    return m_text.View(e.keyOffset, e.keyLength);
-  }
+  std::string_view KeyOf(const Entry& e) const { return m_text.View(e.keyOffset, e.keyLength); }
   std::string_view ValueOf(const Entry& e) const {
-    return m_text.View(e.valueOffset, e.valueLength);
+    if (e.value == 0) return {};
+    const ValuePlace& v = m_values[e.value - 1];
+    return m_text.View(v.offset, v.length);
   }
+  // Lets go of the entry's value; cannot fail.
+  void DropValue(Entry& e) noexcept;
   // The slot holding `key`, or the empty slot where it would go.
   std::size_t FindSlot(std::string_view identity, std::uint32_t hash) const;
   void EraseSlot(std::size_t slot);
@@ -126,6 +133,8 @@ class AddressSet {
 
   std::vector<Entry> m_entries;
   std::vector<std::uint32_t> m_free;  // entries to reuse
+  std::vector<ValuePlace> m_values;           // the values that are not empty
+  std::vector<std::uint32_t> m_freeValues;  // m_values to reuse
   TextStore m_text;                   // keys and values
   // Open addressing with linear probing, at most 11/16 full (a probe rarely
   // leaves the slot's cache line even then). A slot holds the key's 32-bit hash
