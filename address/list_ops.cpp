@@ -415,25 +415,27 @@ SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
   const std::size_t k = source.list.CurrentItem();
   // Both halves are made aside and replace the old panes only when whole.
   ListPane top, bottom;
+  for (ListPane* half : {&top, &bottom}) {
+    half->set.ShareWith(source.list.Texts());
+    half->list.ShareWith(source.list.Texts());
+  }
   // The sets on one core, the lists, which take the source's order as it
   // is, on the other.
   RunBoth(
       [&] {
         top.set.Reserve(k, 0);
         bottom.set.Reserve(source.list.Count() - k, 0);
-        for (std::size_t i = 0; i < source.list.Count(); ++i) {
-          (i < k ? top : bottom).set.Store(source.list.Text(i), {});
-        }
+        std::size_t i = 0;
+        source.list.ForEachText([&](std::string_view text) {
+          (i++ < k ? top : bottom).set.Store(text, {});
+        });
       },
       [&] {
-        std::vector<std::string_view> topTexts, bottomTexts;
-        topTexts.reserve(k);
-        bottomTexts.reserve(source.list.Count() - k);
+        top.list.Reserve(k);
+        bottom.list.Reserve(source.list.Count() - k);
         for (std::size_t i = 0; i < source.list.Count(); ++i) {
-          (i < k ? topTexts : bottomTexts).push_back(source.list.Text(i));
+          (i < k ? top : bottom).list.AppendItemOf(source.list, i);
         }
-        top.list.InsertMany(topTexts);
-        bottom.list.InsertMany(bottomTexts);
       });
   Replace(above, std::move(top));
   Replace(below, std::move(bottom));

@@ -257,11 +257,10 @@ void SortedAddressList::InsertBatch(SortedBatch& batch) {
 
 void SortedAddressList::AppendItemOf(const SortedAddressList& other, std::size_t index) {
   Item item = other.m_items[index];
-  const std::string_view text = other.TextOf(item);
   // Room first, so that running out of memory leaves the list as it was.
   MakeRoom(m_items, 1);
-  m_text.MakeRoom(text.size());
-  item.offset = m_text.Place(text);
+  m_text.MakeRoom(item.length);
+  item.offset = m_text.PlaceFrom(other.m_text, item.offset, item.length);
   item.selected = 0;
   m_items.push_back(item);
   Changed();

@@ -103,6 +103,17 @@ class SortedAddressList {
   bool Empty() const { return m_items.empty(); }
   // The item's text; valid until the list next changes.
   std::string_view Text(std::size_t index) const;
+  // Calls fn(text) for every item's text, top to bottom. A list's texts may
+  // lie anywhere in memory, so each is loaded a few items before its turn.
+  template <class Fn>
+  void ForEachText(Fn&& fn) const {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = m_items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(m_text.At(m_items[i + kAhead].offset));
+      fn(TextOf(m_items[i]));
+    }
+  }
   void Delete(std::size_t index);
 
   // The first item after `start` (npos: from the top), searching down and

@@ -56,6 +56,7 @@ class TextStore {
       if (m_shared[i] == bytes) return;
     }
     m_sharedSize += bytes->size();
+    m_sharedData[m_sharedCount] = bytes->data();
     m_shared[m_sharedCount++] = std::move(bytes);
   }
   // The same for every block of shared bytes of `other`.
@@ -74,7 +75,7 @@ class TextStore {
     if (!text.empty()) {
       const std::less<const char*> before;
       for (std::size_t i = 0; i < m_sharedCount; ++i) {
-        const char* begin = m_shared[i]->data();
+        const char* begin = m_sharedData[i];
         if (before(text.data(), begin) ||
             before(begin + m_shared[i]->size(), text.data() + text.size())) {
           continue;
@@ -87,6 +88,23 @@ class TextStore {
     }
     return Append(text);
   }
+  // The offset of the text that lies at `offset` in `from`, `length` bytes
+  // long: where the store shares the bytes it lies in with `from`, found
+  // without reading the text; else it is appended. With room made for it
+  // first, this cannot fail.
+  std::uint64_t PlaceFrom(const TextStore& from, std::uint64_t offset, std::size_t length) {
+    const std::uint64_t tag = offset >> TextBase::kTagShift;
+    if (tag != 0 && length != 0) {
+      const char* const data = from.m_sharedData[tag - 1];
+      for (std::size_t i = 0; i < m_sharedCount; ++i) {
+        if (m_sharedData[i] != data) continue;
+        m_used += length;
+        m_sharedZeroBytes = m_sharedZeroBytes || from.m_sharedZeroBytes;
+        return (std::uint64_t{i + 1} << TextBase::kTagShift) | (offset & TextBase::kPlaceMask);
+      }
+    }
+    return Append(from.View(offset, length));
+  }
   std::uint64_t Append(std::string_view text) {
     const std::uint64_t offset = m_own.size();
     m_own.insert(m_own.end(), text.begin(), text.end());
@@ -94,14 +112,17 @@ class TextStore {
     return offset;
   }
 
-  const char* At(std::uint64_t offset) const { return Base().At(offset); }
+  const char* At(std::uint64_t offset) const {
+    const std::uint64_t tag = offset >> TextBase::kTagShift;
+    return (tag == 0 ? m_own.data() : m_sharedData[tag - 1]) + (offset & TextBase::kPlaceMask);
+  }
   std::string_view View(std::uint64_t offset, std::size_t length) const {
     return {At(offset), length};
   }
   TextBase Base() const {
     TextBase base;
     base.base[0] = m_own.data();
-    for (std::size_t i = 0; i < m_sharedCount; ++i) base.base[i + 1] = m_shared[i]->data();
+    for (std::size_t i = 0; i < m_sharedCount; ++i) base.base[i + 1] = m_sharedData[i];
     return base;
   }
   // The own bytes at `offset`, to be written over; null where the offset
@@ -134,6 +155,7 @@ class TextStore {
 
  private:
   std::array<SharedBytes, kMaxShared> m_shared;
+  std::array<const char*, kMaxShared> m_sharedData{};  // m_shared[i]->data()
   std::size_t m_sharedCount = 0;
   std::size_t m_sharedSize = 0;
   std::vector<char> m_own;

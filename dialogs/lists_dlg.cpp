@@ -254,7 +254,7 @@ void CListsDlg::OnSplit() {
 
 void CListsDlg::accept() {
   m_arrTransfer.Clear();
-  for (std::size_t i = 0; i < m_pane3.list.Count(); ++i) m_arrTransfer.Add(m_pane3.list.Text(i));
+  m_pane3.list.ForEachText([&](std::string_view text) { m_arrTransfer.Add(text); });
   QDialog::accept();
 }
 
