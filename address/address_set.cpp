@@ -66,6 +66,19 @@ std::uint32_t HashOf(std::string_view identity) {
 
 constexpr std::size_t kInitialSlots = 64;
 
+// The index of an element of `items` to use: one noted in `free` for reuse,
+// or else a new one at the end, for which room must have been made.
+template <class T>
+std::uint32_t TakeElement(std::vector<T>& items, std::vector<std::uint32_t>& free) {
+  if (!free.empty()) {
+    const std::uint32_t index = free.back();
+    free.pop_back();
+    return index;
+  }
+  items.emplace_back();
+  return static_cast<std::uint32_t>(items.size() - 1);
+}
+
 }  // namespace
 
 unsigned AddressSet::BucketOf(std::string_view key) {
@@ -187,14 +200,7 @@ void AddressSet::SetValue(Entry& e, std::string_view value) {
   // Room first, so that nothing below can fail half-way.
   if (m_freeValues.empty()) MakeRoom(m_values, 1);
   const std::uint64_t offset = m_text.Place(value);
-  std::uint32_t index;
-  if (!m_freeValues.empty()) {
-    index = m_freeValues.back();
-    m_freeValues.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(m_values.size());
-    m_values.push_back({});
-  }
+  const std::uint32_t index = TakeElement(m_values, m_freeValues);
   m_values[index] = {offset, static_cast<std::uint32_t>(value.size())};
   e.value = index + 1;
 }
@@ -220,14 +226,7 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   if (!value.empty() && m_freeValues.empty()) MakeRoom(m_values, 1);
   // Place before taking any reference: the text buffer may move.
   const std::uint64_t keyOffset = m_text.Place(key);
-  std::uint32_t id;
-  if (!m_free.empty()) {
-    id = m_free.back();
-    m_free.pop_back();
-  } else {
-    id = static_cast<std::uint32_t>(m_entries.size());
-    m_entries.emplace_back();
-  }
+  const std::uint32_t id = TakeElement(m_entries, m_free);
   const unsigned bucket = BucketOf(key);
   Entry& e = m_entries[id];
   e.keyOffset = keyOffset;

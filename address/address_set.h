@@ -132,10 +132,10 @@ class AddressSet {
   void CompactText();
 
   std::vector<Entry> m_entries;
-  std::vector<std::uint32_t> m_free;  // entries to reuse
-  std::vector<ValuePlace> m_values;           // the values that are not empty
-  std::vector<std::uint32_t> m_freeValues;  // m_values to reuse
-  TextStore m_text;                   // keys and values
+  std::vector<std::uint32_t> m_free;        // entries to reuse
+  std::vector<ValuePlace> m_values;         // the values that are not empty
+  std::vector<std::uint32_t> m_freeValues;  // values to reuse
+  TextStore m_text;                         // keys and values
   // Open addressing with linear probing, at most 11/16 full (a probe rarely
   // leaves the slot's cache line even then). A slot holds the key's 32-bit hash
   // in its upper half and entry + 1 in its lower half; 0 is empty.

@@ -29,8 +29,8 @@ std::uint64_t FoldedKey(std::string_view text, std::size_t from = 0);
 // prefixes are FoldedKey of their texts, in display order: the order
 // std::sort with CompareDisplay gives them. Uses up to `threads` threads (0:
 // as many as the machine has cores, at most a few); falls back to the
-// calling thread alone when no thread can be started. Never throws, and allocates nothing
-// but the threads' bookkeeping.
+// calling thread alone when no thread can be started. Never throws, and
+// allocates nothing but the threads' bookkeeping.
 void SortDisplayOrder(std::span<sorted_detail::Item> items, TextBase text,
                       unsigned threads = 0) noexcept;
 // The same for texts lying at `text` + offset.

@@ -81,7 +81,6 @@ ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set) {
 }
 
 ListFileError::Kind ReadListBytes(const SharedBytes& bytes, AddressSet& set) {
-  if (!set.Empty()) return ReadListBytes(*bytes, set);
   set.ShareBytes(bytes);
   return StoreListBytes(*bytes, set, 0);
 }

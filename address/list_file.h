@@ -53,8 +53,8 @@ inline bool LiesIn(std::string_view bytes, std::string_view text) {
 std::size_t AnnouncedCount(std::string_view bytes, std::size_t smallestEntry);
 
 // Reads the file at `path` and hands its bytes, a std::string that read
-// may take, to read(bytes), which answers how reading them went; a file of no bytes at all is an empty list
-// and not handed over. A file that cannot be opened or read, and running
+// may take, to read(bytes), which answers how reading them went; a file of
+// no bytes at all is an empty list and not handed over. A file that cannot be opened or read, and running
 // out of memory, end in the error they make.
 template <class Read>
 ListFileError ReadListFileBytes(const std::string& path, Read&& read);
@@ -62,10 +62,10 @@ ListFileError ReadListFileBytes(const std::string& path, Read&& read);
 // Stores every entry of `bytes` into `set`, which is not cleared first.
 ListFileError::Kind ReadListBytes(std::string_view bytes, AddressSet& set);
 // The same, keeping the keys and values in `bytes` rather than copying them
-// when `set` is empty (see AddressSet::ShareBytes).
+// (see AddressSet::ShareBytes).
 ListFileError::Kind ReadListBytes(const SharedBytes& bytes, AddressSet& set);
-// Reads the file at `path` into `set` (not cleared first); an empty set
-// keeps its texts in the file's bytes.
+// Reads the file at `path` into `set` (not cleared first), which keeps its
+// texts in the file's bytes.
 ListFileError ReadListFile(const std::string& path, AddressSet& set);
 
 // The pieces of the file format: the entry count, and a length-prefixed

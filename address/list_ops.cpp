@@ -1,7 +1,6 @@
 #include "address/list_ops.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "address/run_both.h"
@@ -155,7 +154,7 @@ bool ListOfKeys(const SharedBytes& bytes, SortedAddressList& list) {
   const ListFileError::Kind kind =
       ParseListBytes(view, [&](std::string_view key, std::string_view) {
         if (!plain) return;
-        if (!LiesIn(view, key) || std::memchr(key.data(), 0, key.size()) != nullptr) {
+        if (!LiesIn(view, key)) {
           plain = false;
           return;
         }
@@ -165,6 +164,8 @@ bool ListOfKeys(const SharedBytes& bytes, SortedAddressList& list) {
   batch.Sort();
   SortedAddressList made;
   made.InsertBatch(batch);
+  // The store noted any zero byte as the keys were placed.
+  if (made.MayHoldZeroBytes()) return false;
   // Equal keys stand together once sorted.
   for (std::size_t i = 1; i < made.Count(); ++i) {
     if (made.Text(i) == made.Text(i - 1)) return false;

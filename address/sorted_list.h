@@ -43,7 +43,7 @@ class SortedBatch {
  public:
   void Add(std::string_view text);
   // Texts added from now on that lie in `bytes` are kept there rather than
-  // copied (see TextStore). Only an empty batch starts sharing.
+  // copied (see TextStore).
   void ShareBytes(SharedBytes bytes) { m_text.Share(std::move(bytes)); }
   // Makes room for `count` more texts of `bytes` bytes in all.
   void Reserve(std::size_t count, std::size_t bytes);

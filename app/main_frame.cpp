@@ -172,10 +172,13 @@ void CMainFrame::CreateStatusBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  auto* button = qobject_cast<QToolButton*>(watched);
-  if (!button || button->parentWidget() != m_toolBar) {
+  // The filter watches the toolbar's buttons only, and only two kinds of
+  // event matter; every other event passes untouched.
+  if (event->type() != QEvent::ToolTip && event->type() != QEvent::WhatsThis) {
     return QMainWindow::eventFilter(watched, event);
   }
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (!button) return QMainWindow::eventFilter(watched, event);
   if (event->type() == QEvent::ToolTip && button->defaultAction() == Action(kHelpTopics)) {
     // Help Topics has no tooltip; a button would otherwise show its name.
     return true;

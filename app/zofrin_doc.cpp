@@ -7,20 +7,17 @@ namespace zofrin {
 void CZofrinDoc::DeleteContents() {
   m_setAddresses.Clear();
   m_keysRead.Reset();
-  m_haveKeysRead = false;
   emit contentsDeleted();
 }
 
 ListFileError::Kind CZofrinDoc::Load(std::string&& bytes) {
-  const ListFileError::Kind kind = ReadListAndKeys(std::move(bytes), m_setAddresses, m_keysRead);
-  m_haveKeysRead = kind == ListFileError::Kind::kNone;
-  return kind;
+  return ReadListAndKeys(std::move(bytes), m_setAddresses, m_keysRead);
 }
 
 bool CZofrinDoc::TakeKeysRead(SortedAddressList& list) {
-  if (!m_haveKeysRead) return false;
+  // A file that failed to read leaves no keys: the document is emptied.
+  if (m_keysRead.Empty()) return false;
   list.TakeItems(std::move(m_keysRead));
-  m_haveKeysRead = false;
   return true;
 }
 

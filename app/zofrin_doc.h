@@ -30,7 +30,6 @@ class CZofrinDoc : public CDocument {
 
  private:
   SortedAddressList m_keysRead;
-  bool m_haveKeysRead = false;
 };
 
 }  // namespace zofrin

@@ -28,6 +28,7 @@ CountLabel::CountLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void CountLabel::SetText(const QString& text) {
+  if (text == this->text()) return;  // measured already
   setText(text);
   FitFont();
 }
