@@ -14,6 +14,7 @@
 #include <QWhatsThis>
 
 #include "app/about_dlg.h"
+#include "app/command_table.h"
 #include "app/help_window.h"
 #include "app/zofrin_doc.h"
 #include "app/zofrin_view.h"
@@ -75,65 +76,60 @@ QAction* CMainFrame::Action(Id id) const {
 }
 
 void CMainFrame::CreateActions() {
-  for (const Command& command : kCommands) {
+  for (const CommandRow& row : CommandTable()) {
     auto* action = new QAction(this);
-    action->setObjectName(QStringLiteral("command%1").arg(command.id));
-    action->setIcon(CommandIcon(command.id));
-    action->setStatusTip(FromProgramText(command.prompt));
-    action->setWhatsThis(FromProgramText(command.prompt));
-    if (*command.tooltip) action->setToolTip(FromProgramText(command.tooltip));
-    const Id id = command.id;
+    action->setObjectName(QStringLiteral("command%1").arg(row.id));
+    action->setIcon(CommandIcon(*row.icon));
+    action->setStatusTip(FromProgramText(row.texts->prompt));
+    action->setWhatsThis(FromProgramText(row.texts->prompt));
+    if (*row.texts->tooltip) action->setToolTip(FromProgramText(row.texts->tooltip));
+    if (row.shortcut != QKeyCombination()) {
+      // The window catches the keys wherever the focus is; a command on no
+      // menu is reached through the window alone.
+      action->setShortcut(QKeySequence(row.shortcut));
+      action->setShortcutContext(Qt::WindowShortcut);
+      if (row.menu == Menu::kNone) addAction(action);
+    }
+    const Id id = row.id;
     connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
     m_actions[id] = action;
-  }
-  Action(kFileNew)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-  Action(kFileOpen)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  Action(kFileSave)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  Action(kContextHelp)->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
-  // F1 opens the help as "Help Topics" does.
-  Action(kHelp)->setShortcut(QKeySequence(Qt::Key_F1));
-  addAction(Action(kHelp));
-  // The menu text gives the shortcut its text after the tab; the window
-  // catches the keys wherever the focus is.
-  for (Id id : {kFileNew, kFileOpen, kFileSave, kContextHelp}) {
-    Action(id)->setShortcutContext(Qt::WindowShortcut);
   }
 }
 
 void CMainFrame::CreateMenus() {
-  for (const Menu& menu : kMainMenu) {
-    QMenu* popup = menuBar()->addMenu(FromProgramText(menu.title));
+  for (int index = 1; index < static_cast<int>(std::size(kMenuTitles)); ++index) {
+    const auto menu = static_cast<Menu>(index);
+    QMenu* popup = menuBar()->addMenu(FromProgramText(kMenuTitles[index]));
     connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-    for (const MenuItem& item : menu.items) {
-      if (item.id == kNone) {
-        popup->addSeparator();
-      } else if (item.id == kRecentFile1) {
+    for (const CommandRow& row : CommandTable()) {
+      if (row.menu != menu) continue;
+      if (row.separatorBefore) popup->addSeparator();
+      if (row.id == kRecentFile1) {
         m_fileMenu = popup;
-        m_recentPlaceholder = popup->addAction(FromProgramText(item.text));
+        m_recentPlaceholder = popup->addAction(FromProgramText(kRecentFilePlaceholder));
         m_recentPlaceholder->setEnabled(false);
-        for (int i = 0; i < 4; ++i) {
-          m_recentActions[i] = Action(static_cast<Id>(kRecentFile1 + i));
-          popup->addAction(m_recentActions[i]);
-        }
-      } else {
-        QAction* action = Action(item.id);
-        action->setText(FromProgramText(item.text));
-        popup->addAction(action);
       }
+      QAction* action = Action(row.id);
+      if (row.id >= kRecentFile1 && row.id <= kRecentFile4) {
+        m_recentActions[row.id - kRecentFile1] = action;
+      } else {
+        action->setText(FromProgramText(row.texts->menu));
+      }
+      popup->addAction(action);
     }
   }
   // The context menu shares the actions, and with them their enabling; its
   // texts differ, so its items are proxies that follow the actions.
   m_contextMenu = new QMenu(this);
   m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
-  for (const MenuItem& item : kContextMenu) {
-    if (item.id == kNone) {
-      m_contextMenu->addSeparator();
-      continue;
-    }
-    QAction* target = Action(item.id);
-    QAction* proxy = m_contextMenu->addAction(FromProgramText(item.text));
-    proxy->setObjectName(QStringLiteral("context%1").arg(item.id));
+  Menu group = Menu::kNone;
+  for (const CommandRow& row : CommandTable()) {
+    if (!row.texts->context) continue;
+    if (group != Menu::kNone && row.menu != group) m_contextMenu->addSeparator();
+    group = row.menu;
+    QAction* target = Action(row.id);
+    QAction* proxy = m_contextMenu->addAction(FromProgramText(row.texts->context));
+    proxy->setObjectName(QStringLiteral("context%1").arg(row.id));
     proxy->setStatusTip(target->statusTip());
     proxy->setEnabled(target->isEnabled());
     connect(target, &QAction::changed, proxy, [proxy, target] {
@@ -151,13 +147,13 @@ void CMainFrame::CreateToolBar() {
   m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
   m_toolBar->setMovable(true);
   m_toolBar->setFloatable(true);
-  for (Id id : kToolbar) {
-    if (id == kNone) {
-      m_toolBar->addSeparator();
-    } else {
-      m_toolBar->addAction(Action(id));
-      m_toolBar->widgetForAction(Action(id))->installEventFilter(this);
-    }
+  Menu group = Menu::kNone;
+  for (const CommandRow& row : CommandTable()) {
+    if (!row.toolbar) continue;
+    if (group != Menu::kNone && row.menu != group) m_toolBar->addSeparator();
+    group = row.menu;
+    m_toolBar->addAction(Action(row.id));
+    m_toolBar->widgetForAction(Action(row.id))->installEventFilter(this);
   }
   addToolBar(Qt::TopToolBarArea, m_toolBar);
 }
@@ -217,46 +213,18 @@ void CMainFrame::UpdateRecentFiles() {
 }
 
 void CMainFrame::UpdateCommandUI() {
-  for (const CZofrinView::CommandEntry& entry : CZofrinView::CommandMap()) {
-    if (QAction* action = Action(entry.id)) action->setEnabled(m_view->IsEnabled(entry.id));
+  for (const CommandRow& row : CommandTable()) {
+    if (row.enabled) Action(row.id)->setEnabled(row.enabled(*m_view));
   }
 }
 
-std::span<const CMainFrame::CommandEntry> CMainFrame::CommandMap() {
-  using F = CMainFrame;
-  static constexpr CommandEntry kMap[] = {
-      {kFileNew, &F::OnFileNew},
-      {kFileOpen, &F::OnFileOpen},
-      {kFileSave, &F::OnFileSave},
-      {kFileSaveAs, &F::OnFileSaveAs},
-      {kRecentFile1, &F::OnRecentFile1},
-      {kRecentFile2, &F::OnRecentFile2},
-      {kRecentFile3, &F::OnRecentFile3},
-      {kRecentFile4, &F::OnRecentFile4},
-      {kExit, &F::OnExit},
-      {kAbout, &F::OnAbout},
-      {kHelpTopics, &F::ShowHelp},
-      {kHelp, &F::ShowHelp},
-      {kDefaultHelp, &F::ShowHelp},
-      {kContextHelp, &F::OnContextHelp},
-  };
-  return kMap;
-}
-
 void CMainFrame::Dispatch(Id id) {
-  QAction* action = Action(id);
-  if (action && !action->isEnabled()) return;
+  const CommandRow* row = FindCommandRow(id);
+  if (!row) return;
   const bool done = RunGuarded(this, CommandSource::kMenu, [&] {
-    for (const CommandEntry& entry : CommandMap()) {
-      if (entry.id == id) {
-        (this->*entry.handler)();
-        return;
-      }
-    }
-    const CZofrinView::CommandEntry* entry = CZofrinView::FindCommand(id);
     // The rule is asked again: the state may have changed since the menu
     // was drawn.
-    if (entry && m_view->IsEnabled(id)) (m_view->*entry->handler)();
+    if (!row->enabled || row->enabled(*m_view)) row->run(*this);
   });
   RunGuarded(this, CommandSource::kMenu, [&] {
     // A command abandoned part-way may have changed the list without

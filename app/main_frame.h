@@ -6,7 +6,6 @@
 
 #include <QMainWindow>
 #include <map>
-#include <span>
 
 #include "resources/commands.h"
 
@@ -53,6 +52,19 @@ class CMainFrame : public QMainWindow {
   // File Open would, save prompt included.
   void OnOpenRequest(const QString& path = QString());
 
+  // The frame's own commands; the command table names them.
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnRecentFile1();
+  void OnRecentFile2();
+  void OnRecentFile3();
+  void OnRecentFile4();
+  void OnExit();
+  void OnAbout();
+  void OnContextHelp();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Toolbar buttons: Help Topics shows no tooltip, and a button clicked for
@@ -67,25 +79,6 @@ class CMainFrame : public QMainWindow {
   void CreateToolBar();
   void CreateStatusBar();
   void UpdateTitle();
-
-  // The frame's command map: the commands it handles itself. The view's
-  // commands come from the view's map.
-  struct CommandEntry {
-    commands::Id id;
-    void (CMainFrame::*handler)();
-  };
-  static std::span<const CommandEntry> CommandMap();
-  void OnFileNew();
-  void OnFileOpen();
-  void OnFileSave();
-  void OnFileSaveAs();
-  void OnRecentFile1();
-  void OnRecentFile2();
-  void OnRecentFile3();
-  void OnRecentFile4();
-  void OnExit();
-  void OnAbout();
-  void OnContextHelp();
 
   CZofrinDoc* m_document;
   CZofrinView* m_view;

@@ -8,6 +8,7 @@
 #include "address/scanner.h"
 #include "address/validity.h"
 #include "app/address_dialogs.h"
+#include "app/command_table.h"
 #include "framework/clipboard.h"
 #include "framework/count_label.h"
 #include "app/zofrin_doc.h"
@@ -264,40 +265,9 @@ void CZofrinView::OnCrop() {
   }
 }
 
-std::span<const CZofrinView::CommandEntry> CZofrinView::CommandMap() {
-  using namespace commands;
-  using V = CZofrinView;
-  static constexpr CommandEntry kMap[] = {
-      {kAdd, &V::OnAdd, nullptr},
-      {kModify, &V::OnModify, &V::OnUpdateModify},
-      {kDelete, &V::OnDelete, &V::OnUpdateDelete},
-      {kCrop, &V::OnCrop, &V::OnUpdateCrop},
-      {kSelectAll, &V::OnSelectAll, &V::OnUpdateSelectAll},
-      {kUnselectAll, &V::OnUnselectAll, &V::OnUpdateUnselectAll},
-      {kInvertSelection, &V::OnInvertSelection, &V::OnUpdateInvertSelection},
-      {kFind, &V::OnFind, &V::OnUpdateFind},
-      {kExtractFromFiles, &V::OnExtractFromFiles, nullptr},
-      {kCopySelected, &V::OnCopySelected, &V::OnUpdateCopySelected},
-      {kCopySelectedCommas, &V::OnCopySelectedCommas, &V::OnUpdateCopySelected},
-      {kGroupSize, &V::OnGroupSize, nullptr},
-      {kCopyGroup, &V::OnCopyGroup, &V::OnUpdateCopyGroup},
-      {kCopyGroupCommas, &V::OnCopyGroupCommas, &V::OnUpdateCopyGroup},
-      {kListsOperations, &V::OnListsOperations, nullptr},
-      {kExtractFromClipboard, &V::OnExtractFromClipboard, &V::OnUpdateExtractFromClipboard},
-  };
-  return kMap;
-}
-
-const CZofrinView::CommandEntry* CZofrinView::FindCommand(commands::Id id) {
-  for (const CommandEntry& entry : CommandMap()) {
-    if (entry.id == id) return &entry;
-  }
-  return nullptr;
-}
-
 bool CZofrinView::IsEnabled(commands::Id id) const {
-  const CommandEntry* entry = FindCommand(id);
-  return entry && (!entry->rule || (this->*entry->rule)());
+  const CommandRow* row = FindCommandRow(id);
+  return row && (!row->enabled || row->enabled(*this));
 }
 
 QPoint CZofrinView::KeyboardMenuPoint() const { return mapToGlobal(QPoint(5, 5)); }

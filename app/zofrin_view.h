@@ -36,17 +36,6 @@ class CZofrinView : public QWidget {
   // Shows the main list and its count line as they are now.
   void ShowList();
 
-  // The view's command map: each command it handles with its handler and
-  // its enabling rule (none: always enabled). The main frame's dispatch
-  // point reads it to run a command and to enable menus and buttons.
-  struct CommandEntry {
-    commands::Id id;
-    void (CZofrinView::*handler)();
-    bool (CZofrinView::*rule)() const;
-  };
-  static std::span<const CommandEntry> CommandMap();
-  // The map's entry for `id`, or nullptr when the view does not handle it.
-  static const CommandEntry* FindCommand(commands::Id id);
   // Whether `id` can run now: its rule, or true without one.
   bool IsEnabled(commands::Id id) const;
 

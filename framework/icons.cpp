@@ -3,12 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <functional>
 
 namespace zofrin {
 namespace {
 
-using Draw = std::function<void(QPainter&)>;
+using Draw = void (*)(QPainter&);
 
 // Everything is drawn on a 16 x 16 grid and scaled.
 QPixmap Paint(int size, const Draw& draw) {
@@ -92,139 +91,117 @@ void TwoPages(QPainter& p) {
   Page(p, QRectF(6, 4.5, 8.5, 11));
 }
 
-Draw DrawingFor(commands::Id id) {
-  using namespace commands;
-  switch (id) {
-    case kFileNew: return [](QPainter& p) { Page(p); };
-    case kFileOpen:
-      return [](QPainter& p) {
-        p.setPen(QPen(kInk, 0.8));
-        p.setBrush(kYellow);
-        p.drawRect(QRectF(1, 4, 14, 10));
-        p.drawRect(QRectF(1, 2.5, 6, 2));
-      };
-    case kFileSave:
-      return [](QPainter& p) {
-        p.setPen(QPen(kInk, 0.8));
-        p.setBrush(kBlue);
-        p.drawRect(QRectF(1.5, 1.5, 13, 13));
-        p.setBrush(kPaper);
-        p.drawRect(QRectF(4, 1.5, 8, 5));
-        p.setBrush(QColor(200, 200, 200));
-        p.drawRect(QRectF(4.5, 9, 7, 5.5));
-      };
-    case kAdd:
-      return [](QPainter& p) {
-        p.setPen(QPen(kGreen, 3, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(QPointF(8, 2), QPointF(8, 14));
-        p.drawLine(QPointF(2, 8), QPointF(14, 8));
-      };
-    case kModify:
-      return [](QPainter& p) {
-        p.setPen(QPen(kInk, 0.8));
-        p.setBrush(kYellow);
-        QPolygonF pencil;
-        pencil << QPointF(3, 13) << QPointF(4, 10) << QPointF(12, 2) << QPointF(14, 4)
-               << QPointF(6, 12);
-        p.drawPolygon(pencil);
-      };
-    case kDelete:
-      return [](QPainter& p) {
-        p.setPen(QPen(kRed, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-      };
-    case kCrop:
-      return [](QPainter& p) {
-        p.setPen(QPen(kInk, 1.6, Qt::SolidLine, Qt::FlatCap));
-        p.drawPolyline(QPolygonF() << QPointF(4, 1) << QPointF(4, 12) << QPointF(15, 12));
-        p.drawPolyline(QPolygonF() << QPointF(1, 4) << QPointF(12, 4) << QPointF(12, 15));
-        p.fillRect(QRectF(5, 5, 6, 6), kBlue);
-      };
-    case kSelectAll: return [](QPainter& p) { Rows(p, true); };
-    case kUnselectAll: return [](QPainter& p) { Rows(p, false); };
-    case kInvertSelection:
-      return [](QPainter& p) {
-        Rows(p, false);
-        p.fillRect(QRectF(3, 3, 10, 2), kBlue);
-        p.fillRect(QRectF(3, 8.4, 10, 2), kBlue);
-      };
-    case kFind:
-      return [](QPainter& p) {
-        p.setPen(QPen(kInk, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(2, 2, 8, 8));
-        p.drawLine(QPointF(9, 9), QPointF(14, 14));
-      };
-    case kCopySelected: return [](QPainter& p) { TwoPages(p); };
-    case kCopySelectedCommas:
-      return [](QPainter& p) {
-        TwoPages(p);
-        Glyph(p, QRectF(6, 4, 9, 11), QStringLiteral(","), kRed, QFont::Black);
-      };
-    case kCopyGroup:
-      return [](QPainter& p) {
-        TwoPages(p);
-        Lines(p, 7.5, 8, 5.5, 3, kBlue, 2.2);
-      };
-    case kCopyGroupCommas:
-      return [](QPainter& p) {
-        TwoPages(p);
-        Lines(p, 7.5, 8, 3.5, 3, kBlue, 2.2);
-        Glyph(p, QRectF(9, 5, 6, 10), QStringLiteral(","), kRed, QFont::Black);
-      };
-    case kGroupSize:
-      return [](QPainter& p) { Glyph(p, QRectF(0, 0, 16, 16), QStringLiteral("#"), kBlue, 700); };
-    case kExtractFromFiles:
-      return [](QPainter& p) {
-        Page(p);
-        At(p, QRectF(3, 4, 10, 10));
-      };
-    case kExtractFromClipboard:
-      return [](QPainter& p) {
-        Clipboard(p);
-        At(p, QRectF(4, 4.5, 8, 9));
-      };
-    case kListsOperations:
-      return [](QPainter& p) {
-        p.setPen(QPen(kInk, 0.8));
-        for (int i = 0; i < 3; ++i) {
-          p.setBrush(i == 2 ? QColor(200, 225, 250) : kPaper);
-          p.drawRect(QRectF(1 + i * 5, 2, 4, 12));
-        }
-      };
-    case kHelpTopics:
-    case kHelp:
-    case kDefaultHelp:
-    case kContextHelp:
-      return [](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(kBlue);
-        p.drawEllipse(QRectF(1, 1, 14, 14));
-        Glyph(p, QRectF(1, 1, 14, 14), QStringLiteral("?"), Qt::white, QFont::Bold);
-      };
-    default: return [](QPainter&) {};
+void DrawNew(QPainter& p) { Page(p); }
+
+void DrawOpen(QPainter& p) {
+  p.setPen(QPen(kInk, 0.8));
+  p.setBrush(kYellow);
+  p.drawRect(QRectF(1, 4, 14, 10));
+  p.drawRect(QRectF(1, 2.5, 6, 2));
+}
+
+void DrawSave(QPainter& p) {
+  p.setPen(QPen(kInk, 0.8));
+  p.setBrush(kBlue);
+  p.drawRect(QRectF(1.5, 1.5, 13, 13));
+  p.setBrush(kPaper);
+  p.drawRect(QRectF(4, 1.5, 8, 5));
+  p.setBrush(QColor(200, 200, 200));
+  p.drawRect(QRectF(4.5, 9, 7, 5.5));
+}
+
+void DrawAdd(QPainter& p) {
+  p.setPen(QPen(kGreen, 3, Qt::SolidLine, Qt::FlatCap));
+  p.drawLine(QPointF(8, 2), QPointF(8, 14));
+  p.drawLine(QPointF(2, 8), QPointF(14, 8));
+}
+
+void DrawModify(QPainter& p) {
+  p.setPen(QPen(kInk, 0.8));
+  p.setBrush(kYellow);
+  QPolygonF pencil;
+  pencil << QPointF(3, 13) << QPointF(4, 10) << QPointF(12, 2) << QPointF(14, 4)
+         << QPointF(6, 12);
+  p.drawPolygon(pencil);
+}
+
+void DrawDelete(QPainter& p) {
+  p.setPen(QPen(kRed, 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+  p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+}
+
+void DrawCrop(QPainter& p) {
+  p.setPen(QPen(kInk, 1.6, Qt::SolidLine, Qt::FlatCap));
+  p.drawPolyline(QPolygonF() << QPointF(4, 1) << QPointF(4, 12) << QPointF(15, 12));
+  p.drawPolyline(QPolygonF() << QPointF(1, 4) << QPointF(12, 4) << QPointF(12, 15));
+  p.fillRect(QRectF(5, 5, 6, 6), kBlue);
+}
+
+void DrawSelectAll(QPainter& p) { Rows(p, true); }
+void DrawUnselectAll(QPainter& p) { Rows(p, false); }
+
+void DrawInvertSelection(QPainter& p) {
+  Rows(p, false);
+  p.fillRect(QRectF(3, 3, 10, 2), kBlue);
+  p.fillRect(QRectF(3, 8.4, 10, 2), kBlue);
+}
+
+void DrawFind(QPainter& p) {
+  p.setPen(QPen(kInk, 1.8));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(2, 2, 8, 8));
+  p.drawLine(QPointF(9, 9), QPointF(14, 14));
+}
+
+void DrawCopySelected(QPainter& p) { TwoPages(p); }
+
+void DrawCopySelectedCommas(QPainter& p) {
+  TwoPages(p);
+  Glyph(p, QRectF(6, 4, 9, 11), QStringLiteral(","), kRed, QFont::Black);
+}
+
+void DrawCopyGroup(QPainter& p) {
+  TwoPages(p);
+  Lines(p, 7.5, 8, 5.5, 3, kBlue, 2.2);
+}
+
+void DrawCopyGroupCommas(QPainter& p) {
+  TwoPages(p);
+  Lines(p, 7.5, 8, 3.5, 3, kBlue, 2.2);
+  Glyph(p, QRectF(9, 5, 6, 10), QStringLiteral(","), kRed, QFont::Black);
+}
+
+void DrawGroupSize(QPainter& p) {
+  Glyph(p, QRectF(0, 0, 16, 16), QStringLiteral("#"), kBlue, 700);
+}
+
+void DrawExtractFromFiles(QPainter& p) {
+  Page(p);
+  At(p, QRectF(3, 4, 10, 10));
+}
+
+void DrawExtractFromClipboard(QPainter& p) {
+  Clipboard(p);
+  At(p, QRectF(4, 4.5, 8, 9));
+}
+
+void DrawListsOperations(QPainter& p) {
+  p.setPen(QPen(kInk, 0.8));
+  for (int i = 0; i < 3; ++i) {
+    p.setBrush(i == 2 ? QColor(200, 225, 250) : kPaper);
+    p.drawRect(QRectF(1 + i * 5, 2, 4, 12));
   }
 }
 
-const char* ThemeName(commands::Id id) {
-  using namespace commands;
-  switch (id) {
-    case kFileNew: return "document-new";
-    case kFileOpen: return "document-open";
-    case kFileSave: return "document-save";
-    case kFileSaveAs: return "document-save-as";
-    case kExit: return "application-exit";
-    case kAdd: return "list-add";
-    case kDelete: return "edit-delete";
-    case kSelectAll: return "edit-select-all";
-    case kFind: return "edit-find";
-    case kHelpTopics: return "help-contents";
-    case kContextHelp: return "help-contextual";
-    case kAbout: return "help-about";
-    default: return nullptr;  // nothing standard fits: always drawn here
-  }
+void DrawHelp(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBlue);
+  p.drawEllipse(QRectF(1, 1, 14, 14));
+  Glyph(p, QRectF(1, 1, 14, 14), QStringLiteral("?"), Qt::white, QFont::Bold);
 }
+
+void DrawNothing(QPainter&) {}
 
 void ProgramDrawing(QPainter& p) {
   p.setPen(QPen(kInk, 0.6));
@@ -243,10 +220,39 @@ void ListFileDrawing(QPainter& p) {
 
 }  // namespace
 
-QIcon CommandIcon(commands::Id id) {
-  const QIcon drawn = MakeIcon(DrawingFor(id));
-  const char* theme = ThemeName(id);
-  return theme ? QIcon::fromTheme(QString::fromLatin1(theme), drawn) : drawn;
+namespace art {
+// The theme's name where a standard icon fits; nullptr where none does, so
+// the drawing always shows.
+const IconArt kNew{"document-new", DrawNew};
+const IconArt kOpen{"document-open", DrawOpen};
+const IconArt kSave{"document-save", DrawSave};
+const IconArt kSaveAs{"document-save-as", DrawNothing};
+const IconArt kExit{"application-exit", DrawNothing};
+const IconArt kAdd{"list-add", DrawAdd};
+const IconArt kModify{nullptr, DrawModify};
+const IconArt kDelete{"edit-delete", DrawDelete};
+const IconArt kCrop{nullptr, DrawCrop};
+const IconArt kSelectAll{"edit-select-all", DrawSelectAll};
+const IconArt kUnselectAll{nullptr, DrawUnselectAll};
+const IconArt kInvertSelection{nullptr, DrawInvertSelection};
+const IconArt kFind{"edit-find", DrawFind};
+const IconArt kCopySelected{nullptr, DrawCopySelected};
+const IconArt kCopySelectedCommas{nullptr, DrawCopySelectedCommas};
+const IconArt kCopyGroup{nullptr, DrawCopyGroup};
+const IconArt kCopyGroupCommas{nullptr, DrawCopyGroupCommas};
+const IconArt kGroupSize{nullptr, DrawGroupSize};
+const IconArt kExtractFromFiles{nullptr, DrawExtractFromFiles};
+const IconArt kExtractFromClipboard{nullptr, DrawExtractFromClipboard};
+const IconArt kListsOperations{nullptr, DrawListsOperations};
+const IconArt kHelpTopics{"help-contents", DrawHelp};
+const IconArt kContextHelp{"help-contextual", DrawHelp};
+const IconArt kAbout{"help-about", DrawNothing};
+const IconArt kNone{nullptr, DrawNothing};
+}  // namespace art
+
+QIcon CommandIcon(const IconArt& art) {
+  const QIcon drawn = MakeIcon(art.draw);
+  return art.theme ? QIcon::fromTheme(QString::fromLatin1(art.theme), drawn) : drawn;
 }
 
 QPixmap ProgramPixmap(int size) { return Paint(size, ProgramDrawing); }

@@ -4,11 +4,25 @@
 
 #include <QIcon>
 
-#include "resources/commands.h"
+class QPainter;
 
 namespace zofrin {
 
-QIcon CommandIcon(commands::Id id);
+// A command's picture: the name of the theme's icon where a standard one
+// fits, and a drawing on a 16 x 16 grid for when the theme has none.
+struct IconArt {
+  const char* theme;
+  void (*draw)(QPainter&);
+};
+
+namespace art {
+extern const IconArt kNew, kOpen, kSave, kSaveAs, kExit, kAdd, kModify, kDelete, kCrop,
+    kSelectAll, kUnselectAll, kInvertSelection, kFind, kCopySelected, kCopySelectedCommas,
+    kCopyGroup, kCopyGroupCommas, kGroupSize, kExtractFromFiles, kExtractFromClipboard,
+    kListsOperations, kHelpTopics, kContextHelp, kAbout, kNone;
+}  // namespace art
+
+QIcon CommandIcon(const IconArt& art);
 // The program's icon and the list files' icon.
 QIcon ProgramIcon();
 QIcon ListFileIcon();

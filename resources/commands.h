@@ -1,11 +1,9 @@
-// The program's commands: ids, menu texts, status-bar prompts and tooltips,
-// the main menu, the list's context menu and the toolbar. Plain tables, so
-// the program builds its menus from them and a reader can check every text
-// at a glance. In a menu text '&' marks the mnemonic and '\t' comes before
-// the shortcut text.
+// The program's commands: their ids and every text a command shows. The
+// main window's command table (app/command_table.cpp) gives each command its
+// place in the menus, the toolbar and the context menu, its shortcut, icon,
+// handler and enabling rule, and refers to the texts here, so a reader can
+// check every text at a glance.
 #pragma once
-
-#include <span>
 
 namespace zofrin::commands {
 
@@ -45,131 +43,78 @@ enum Id : int {
   kDefaultHelp = 57671,
 };
 
-struct Command {
-  Id id;
-  const char* prompt;   // shown in the status bar while pointed at
-  const char* tooltip;  // shown over the toolbar button
+// A command's texts. `menu`: its menu item, '&' before the mnemonic (the
+// shortcut's text follows it in the menu, from the command's shortcut);
+// `prompt`: shown in the status bar while the command is pointed at;
+// `tooltip`: shown over its toolbar button; `context`: its item in the
+// list's context menu, if it has one there.
+struct CommandTexts {
+  const char* menu;
+  const char* prompt;
+  const char* tooltip;
+  const char* context = nullptr;
 };
 
-inline constexpr Command kCommands[] = {
-    {kFileNew, "Create a new document", "New"},
-    {kFileOpen, "Open an existing document", "Open"},
-    {kFileSave, "Save the active document", "Save"},
-    {kFileSaveAs, "Save the active document with a new name", "Save As"},
-    {kRecentFile1, "Open this document", ""},
-    {kRecentFile2, "Open this document", ""},
-    {kRecentFile3, "Open this document", ""},
-    {kRecentFile4, "Open this document", ""},
-    {kExit, "Quit the application; prompts to save documents", "Exit"},
-    {kAdd, "Add new adress to the list", "Add adress"},
-    {kModify, "Edit selected adress", "Edit adress"},
-    {kDelete, "Delete selected adresses from the list", "Delete adresses"},
-    {kCrop, "Delete unselected adresses from the list", "Delete unselected"},
-    {kSelectAll, "Select all adresses in the list", "Select all adresses"},
-    {kUnselectAll, "Unselect all selected addresses", "Unselect all"},
-    {kInvertSelection, "Change selection/unselection", "Change selection/unselection"},
-    {kFind, "Find adress in the list", "Find adress"},
-    {kCopySelected, "Copy selected addresses to Clipboard", "Copy to Clipboard"},
-    {kCopySelectedCommas, "Copy selected addresses to Clipboard with commas", "Copy with commas"},
-    {kGroupSize, "Set the maximum size of the address group", "Size of group"},
-    {kCopyGroup, "Copy address group to Clipboard", "Copy group"},
-    {kCopyGroupCommas, "Copy address group with commas to Clipboard", "Copy group with commas"},
-    {kExtractFromFiles, "Extract adresses from files", "Extract from files"},
-    {kExtractFromClipboard, "Extract addresses from Clipboard", "Extract from Clipboard"},
-    {kListsOperations, "Operations with lists of addresses", "Lists operations"},
-    {kHelpTopics, "", ""},
-    {kContextHelp, "Click here for context sensitive help", "Context Help"},
-    {kAbout, "Display program information, version number and copyright", "About"},
-    {kHelp, "", ""},
-    {kDefaultHelp, "", ""},
+// The menu bar's menus, left to right.
+enum class Menu { kNone, kFile, kEdit, kSelect, kInsert, kExtract, kLists, kHelp };
+inline constexpr const char* kMenuTitles[] = {
+    "", "&File", "&Edit", "&Select", "&Insert", "E&xtract", "&Lists", "&Help",
 };
+// Stands for the recent-file list on the File menu while it is empty.
+inline constexpr const char* kRecentFilePlaceholder = "Recent File";
 
-// A menu: items in order. An item with id kNone is a separator; the item
-// kRecentFile1 stands for the recent-file list ("Recent File" while empty).
-struct MenuItem {
-  Id id;
-  const char* text;
-};
-struct Menu {
-  const char* title;
-  std::span<const MenuItem> items;
-};
-
-inline constexpr MenuItem kFileMenu[] = {
-    {kFileNew, "&New\tCtrl+N"},
-    {kFileOpen, "&Open...\tCtrl+O"},
-    {kFileSave, "&Save\tCtrl+S"},
-    {kFileSaveAs, "Save &As..."},
-    {kNone, nullptr},
-    {kRecentFile1, "Recent File"},
-    {kNone, nullptr},
-    {kExit, "E&xit"},
-};
-inline constexpr MenuItem kEditMenu[] = {
-    {kAdd, "&Add..."},
-    {kModify, "&Modify..."},
-    {kDelete, "&Delete"},
-    {kCrop, "&Crop"},
-};
-inline constexpr MenuItem kSelectMenu[] = {
-    {kSelectAll, "&Select all"},
-    {kUnselectAll, "&Unselect All "},
-    {kInvertSelection, "&Invert selection"},
-    {kNone, nullptr},
-    {kFind, "&Find..."},
-};
-inline constexpr MenuItem kInsertMenu[] = {
-    {kCopySelected, "&Copy selected addresses to Clipboard"},
-    {kCopySelectedCommas, "C&opy selected addresses(with commas)"},
-    {kNone, nullptr},
-    {kGroupSize, "&Size of address group"},
-    {kCopyGroup, "Copy &group to Clipboard"},
-    {kCopyGroupCommas, "Copy g&roup (with commas)"},
-};
-inline constexpr MenuItem kExtractMenu[] = {
-    {kExtractFromFiles, "Ex&tract adresses from files..."},
-    {kExtractFromClipboard, "Ext&ract addresses from Clipboard"},
-};
-inline constexpr MenuItem kListsMenu[] = {
-    {kListsOperations, "Lists &operations..."},
-};
-inline constexpr MenuItem kHelpMenu[] = {
-    {kHelpTopics, "Help &Topics"},
-    {kContextHelp, "&What's This?\tShift+F1"},
-    {kNone, nullptr},
-    {kAbout, "&About ..."},
-};
-
-inline constexpr Menu kMainMenu[] = {
-    {"&File", kFileMenu},     {"&Edit", kEditMenu},       {"&Select", kSelectMenu},
-    {"&Insert", kInsertMenu}, {"E&xtract", kExtractMenu}, {"&Lists", kListsMenu},
-    {"&Help", kHelpMenu},
-};
-
-// The list's context menu.
-inline constexpr MenuItem kContextMenu[] = {
-    {kAdd, "Add..."},
-    {kModify, "Modify..."},
-    {kDelete, "Delete"},
-    {kNone, nullptr},
-    {kExtractFromClipboard, "Extract from CB"},
-};
-
-// Toolbar buttons, left to right; kNone is a separator.
-inline constexpr Id kToolbar[] = {
-    kFileNew,          kFileOpen,           kFileSave,          kNone,
-    kAdd,              kModify,             kDelete,            kCrop,
-    kNone,             kSelectAll,          kUnselectAll,       kNone,
-    kCopySelected,     kCopySelectedCommas, kCopyGroup,         kCopyGroupCommas,
-    kNone,             kExtractFromFiles,   kExtractFromClipboard, kNone,
-    kListsOperations,  kNone,               kHelpTopics,
-};
-
-inline const Command* Find(Id id) {
-  for (const Command& command : kCommands) {
-    if (command.id == id) return &command;
-  }
-  return nullptr;
-}
+namespace text {
+inline constexpr CommandTexts kFileNew{"&New", "Create a new document", "New"};
+inline constexpr CommandTexts kFileOpen{"&Open...", "Open an existing document", "Open"};
+inline constexpr CommandTexts kFileSave{"&Save", "Save the active document", "Save"};
+inline constexpr CommandTexts kFileSaveAs{"Save &As...", "Save the active document with a new name",
+                                   "Save As"};
+// The recent files' menu texts are their numbers and names.
+inline constexpr CommandTexts kRecentFile{"", "Open this document", ""};
+inline constexpr CommandTexts kExit{"E&xit", "Quit the application; prompts to save documents", "Exit"};
+inline constexpr CommandTexts kAdd{"&Add...", "Add new adress to the list", "Add adress", "Add..."};
+inline constexpr CommandTexts kModify{"&Modify...", "Edit selected adress", "Edit adress",
+                               "Modify..."};
+inline constexpr CommandTexts kDelete{"&Delete", "Delete selected adresses from the list",
+                               "Delete adresses", "Delete"};
+inline constexpr CommandTexts kCrop{"&Crop", "Delete unselected adresses from the list",
+                             "Delete unselected"};
+inline constexpr CommandTexts kSelectAll{"&Select all", "Select all adresses in the list",
+                                  "Select all adresses"};
+inline constexpr CommandTexts kUnselectAll{"&Unselect All ", "Unselect all selected addresses",
+                                    "Unselect all"};
+inline constexpr CommandTexts kInvertSelection{"&Invert selection", "Change selection/unselection",
+                                        "Change selection/unselection"};
+inline constexpr CommandTexts kFind{"&Find...", "Find adress in the list", "Find adress"};
+inline constexpr CommandTexts kCopySelected{"&Copy selected addresses to Clipboard",
+                                     "Copy selected addresses to Clipboard",
+                                     "Copy to Clipboard"};
+inline constexpr CommandTexts kCopySelectedCommas{"C&opy selected addresses(with commas)",
+                                           "Copy selected addresses to Clipboard with commas",
+                                           "Copy with commas"};
+inline constexpr CommandTexts kGroupSize{"&Size of address group",
+                                  "Set the maximum size of the address group", "Size of group"};
+inline constexpr CommandTexts kCopyGroup{"Copy &group to Clipboard", "Copy address group to Clipboard",
+                                  "Copy group"};
+inline constexpr CommandTexts kCopyGroupCommas{"Copy g&roup (with commas)",
+                                        "Copy address group with commas to Clipboard",
+                                        "Copy group with commas"};
+inline constexpr CommandTexts kExtractFromFiles{"Ex&tract adresses from files...",
+                                         "Extract adresses from files", "Extract from files"};
+inline constexpr CommandTexts kExtractFromClipboard{"Ext&ract addresses from Clipboard",
+                                             "Extract addresses from Clipboard",
+                                             "Extract from Clipboard", "Extract from CB"};
+inline constexpr CommandTexts kListsOperations{"Lists &operations...",
+                                        "Operations with lists of addresses",
+                                        "Lists operations"};
+inline constexpr CommandTexts kHelpTopics{"Help &Topics", "", ""};
+inline constexpr CommandTexts kContextHelp{"&What's This?", "Click here for context sensitive help",
+                                    "Context Help"};
+inline constexpr CommandTexts kAbout{"&About ...",
+                              "Display program information, version number and copyright",
+                              "About"};
+// Commands with no menu item: F1, and help asked for where no topic fits.
+inline constexpr CommandTexts kHelp{"", "", ""};
+}  // namespace text
 
 }  // namespace zofrin::commands

@@ -12,6 +12,7 @@
 
 #include "app/about_dlg.h"
 #include "app/address_dialogs.h"
+#include "app/command_table.h"
 #include "app/help_window.h"
 #include "app/main_frame.h"
 #include "app/zofrin_doc.h"
@@ -90,17 +91,18 @@ class AccessibilityTest : public QObject {
   // command is a few keys away.
   void everyCommandHasAMnemonic() {
     QStringList titles;
-    for (const commands::Menu& menu : commands::kMainMenu) {
-      const QString title = QString::fromLatin1(menu.title);
+    for (int index = 1; index < int(std::size(commands::kMenuTitles)); ++index) {
+      const QString title = QString::fromLatin1(commands::kMenuTitles[index]);
       QVERIFY2(title.contains(QLatin1Char('&')), qPrintable(title));
       titles << title.mid(title.indexOf(QLatin1Char('&')) + 1, 1).toLower();
       QStringList keys;
-      for (const commands::MenuItem& item : menu.items) {
-        if (item.id == commands::kNone || item.id == commands::kRecentFile1) continue;
-        const QString text = QString::fromLatin1(item.text);
+      for (const CommandRow& row : CommandTable()) {
+        if (row.menu != commands::Menu(index) || !*row.texts->menu) continue;
+        const QString text = QString::fromLatin1(row.texts->menu);
         QVERIFY2(text.contains(QLatin1Char('&')), qPrintable(text));
         keys << text.mid(text.indexOf(QLatin1Char('&')) + 1, 1).toLower();
       }
+      QVERIFY(!keys.isEmpty());
       QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     }
     QCOMPARE(QSet<QString>(titles.begin(), titles.end()).size(), titles.size());

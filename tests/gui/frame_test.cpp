@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolTip>
 
+#include "app/command_table.h"
 #include "app/main_frame.h"
 #include "app/zofrin_app.h"
 #include "app/zofrin_doc.h"
@@ -144,8 +145,8 @@ class MainFrameTest : public QObject {
         continue;
       }
       int id = -1;
-      for (const Command& command : kCommands) {
-        if (frame->Action(command.id) == action) id = command.id;
+      for (const CommandRow& row : CommandTable()) {
+        if (frame->Action(row.id) == action) id = row.id;
       }
       actual << id;
       // Every button has a picture, also on a desktop without an icon theme.
@@ -169,7 +170,11 @@ class MainFrameTest : public QObject {
     QStringList items;
     for (QAction* action : file->actions()) {
       if (!action->isVisible()) continue;
-      items << (action->isSeparator() ? QStringLiteral("|") : action->text());
+      // A shortcut shows after a tab, beside the item's text.
+      const QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
+      items << (action->isSeparator()   ? QStringLiteral("|")
+                : shortcut.isEmpty()    ? action->text()
+                                        : action->text() + QLatin1Char('\t') + shortcut);
       if (action->text() == QStringLiteral("Recent File")) QVERIFY(!action->isEnabled());
     }
     QCOMPARE(items, QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
