@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "address/run_both.h"
 
 namespace zofrin {
 namespace {
@@ -213,8 +215,8 @@ void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned thre
   constexpr std::size_t kMaxTasks = 4096;
   std::vector<Task> tasks;
   tasks.reserve(kMaxTasks);
-  std::vector<std::thread> workers;
-  workers.reserve(threads - 1);
+  WorkerThreads workers;
+  workers.Reserve(threads - 1);
 
   const std::size_t n = static_cast<std::size_t>(last - first);
   const std::size_t share = std::max<std::size_t>(n / (4 * threads), kRadixDisplaySortMin);
@@ -244,20 +246,16 @@ void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned thre
             [](const Task& a, const Task& b) { return a.Size() > b.Size(); });
 
   std::atomic<std::size_t> next{0};
-  const auto work = [&]() noexcept {
+  auto work = [&]() noexcept {
     for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
       sorter.Sort(tasks[i].first, tasks[i].last, tasks[i].byte, 0);
     }
   };
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads there are, this one included, do all the work
-    }
+  // The threads there are, this one included, share all the ranges.
+  for (unsigned t = 1; t < threads && workers.Start(work); ++t) {
   }
   work();
-  for (std::thread& worker : workers) worker.join();
+  workers.Join();
 }
 
 }  // namespace
@@ -279,7 +277,7 @@ void SortDisplayOrder(std::span<Item> items, TextBase text, unsigned threads) no
     try {
       SortInParallel(sorter, items.data(), items.data() + items.size(), threads);
       return;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       // No memory for the bookkeeping: the items are as they were.
     }
   }

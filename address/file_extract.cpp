@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include "address/file_io.h"
 #include "address/file_text.h"
+#include "address/run_both.h"
 
 namespace zofrin {
 namespace {
@@ -48,6 +48,20 @@ void ScanOne(const std::string& path, StreamScanner& scanner, FileCollector& res
   }
 }
 
+void ExtractInTurn(const std::vector<std::string>& paths,
+                   const std::function<std::unique_ptr<FileCollector>()>& make,
+                   const std::function<void(std::size_t, FileCollector&)>& deliver,
+                   ExtractControl* control) {
+  StreamScanner scanner;
+  const std::unique_ptr<FileCollector> result = make();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (control) control->fileIndex = i;
+    result->Reset();
+    ScanOne(paths[i], scanner, *result, control);
+    deliver(i, *result);
+  }
+}
+
 }  // namespace
 
 void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned threads,
@@ -57,17 +71,7 @@ void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned thread
   const std::size_t count = paths.size();
   if (count == 0) return;
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, count));
-  if (threads <= 1) {
-    StreamScanner scanner;
-    const std::unique_ptr<FileCollector> result = make();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (control) control->fileIndex = i;
-      result->Reset();
-      ScanOne(paths[i], scanner, *result, control);
-      deliver(i, *result);
-    }
-    return;
-  }
+  if (threads <= 1) return ExtractInTurn(paths, make, deliver, control);
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -127,12 +131,12 @@ void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned thread
       changed.notify_all();
     }
   };
-  std::vector<std::thread> pool;
-  try {
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  } catch (...) {
-    fail();  // the threads that did start end at once
+  WorkerThreads pool;
+  pool.Reserve(threads);
+  for (unsigned t = 0; t < threads && pool.Start(work); ++t) {
   }
+  // Not one thread to scan on: this one scans and delivers in turn.
+  if (pool.Count() == 0) return ExtractInTurn(paths, make, deliver, control);
   for (std::size_t i = 0; i < count; ++i) {
     std::unique_ptr<FileCollector> result;
     {
@@ -155,7 +159,7 @@ void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned thread
     }
     changed.notify_all();
   }
-  for (std::thread& thread : pool) thread.join();
+  pool.Join();
   if (failure) std::rethrow_exception(failure);
 }
 
