@@ -190,7 +190,8 @@ void AddressSet::SetValue(Entry& e, std::string_view value) {
       std::memmove(old, value.data(), value.size());
       m_text.Release(v.length - value.size());
     } else {
-      const std::uint64_t offset = m_text.Place(value);
+      m_text.MakeRoom(value.size());
+      const TextOffset offset = m_text.Place(value);
       m_text.Release(v.length);
       v.offset = offset;
     }
@@ -199,7 +200,8 @@ void AddressSet::SetValue(Entry& e, std::string_view value) {
   }
   // Room first, so that nothing below can fail half-way.
   if (m_freeValues.empty()) MakeRoom(m_values, 1);
-  const std::uint64_t offset = m_text.Place(value);
+  m_text.MakeRoom(value.size());
+  const TextOffset offset = m_text.Place(value);
   const std::uint32_t index = TakeElement(m_values, m_freeValues);
   m_values[index] = {offset, static_cast<std::uint32_t>(value.size())};
   e.value = index + 1;
@@ -225,7 +227,7 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   m_text.MakeRoom(key.size() + value.size());
   if (!value.empty() && m_freeValues.empty()) MakeRoom(m_values, 1);
   // Place before taking any reference: the text buffer may move.
-  const std::uint64_t keyOffset = m_text.Place(key);
+  const TextOffset keyOffset = m_text.Place(key);
   const std::uint32_t id = TakeElement(m_entries, m_free);
   const unsigned bucket = BucketOf(key);
   Entry& e = m_entries[id];
@@ -299,25 +301,22 @@ bool AddressSet::RemoveProbed(const Probe& probe) noexcept {
   // left unused, and the text is compacted another time.
   try {
     m_free.push_back(id);
-    if (m_text.Wasteful(4096)) CompactText();
   } catch (const std::bad_alloc&) {
   }
+  CompactTextIfWasteful();
   return true;
 }
 
-void AddressSet::CompactText() {
-  // The texts in use are copied into a store of the set's own; shared bytes
-  // are let go.
-  TextStore text;
-  text.Reserve(m_text.Used());
-  for (unsigned bucket = 0; bucket < kBuckets; ++bucket) {
-    for (std::uint32_t id = m_heads[bucket]; id != kNil; id = m_entries[id].next) {
-      Entry& e = m_entries[id];
-      e.keyOffset = text.Append(KeyOf(e));
-      if (e.value != 0) m_values[e.value - 1].offset = text.Append(ValueOf(e));
+void AddressSet::CompactTextIfWasteful() noexcept {
+  m_text.CompactIfWasteful([&](auto&& move) {
+    for (unsigned bucket = 0; bucket < kBuckets; ++bucket) {
+      for (std::uint32_t id = m_heads[bucket]; id != kNil; id = m_entries[id].next) {
+        Entry& e = m_entries[id];
+        move(e.keyOffset, e.keyLength);
+        if (e.value != 0) move(m_values[e.value - 1].offset, m_values[e.value - 1].length);
+      }
     }
-  }
-  m_text = std::move(text);
+  });
 }
 
 }  // namespace zofrin

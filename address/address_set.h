@@ -105,14 +105,14 @@ class AddressSet {
   // An entry is 24 bytes; the value, which is nearly always empty, is kept
   // aside.
   struct Entry {
-    std::uint64_t keyOffset;
+    TextOffset keyOffset;
     std::uint32_t keyLength;
     std::uint32_t value;  // 1 + its index in m_values, or 0 for the empty value
     std::uint32_t next;
     std::uint32_t prev;
   };
   struct ValuePlace {
-    std::uint64_t offset;
+    TextOffset offset;
     std::uint32_t length;
   };
 
@@ -129,7 +129,7 @@ class AddressSet {
   void EraseSlot(std::size_t slot);
   void GrowIndex();
   void SetValue(Entry& e, std::string_view value);
-  void CompactText();
+  void CompactTextIfWasteful() noexcept;
 
   std::vector<Entry> m_entries;
   std::vector<std::uint32_t> m_free;        // entries to reuse

@@ -382,18 +382,9 @@ int SortedAddressList::CompareItems(const SortedAddressList& a, std::size_t i,
 bool SortedAddressList::MayHoldZeroBytes() const { return m_text.MayHoldZeroBytes(); }
 
 void SortedAddressList::CompactIfWasteful() noexcept {
-  if (!m_text.Wasteful(65536)) return;
-  // The texts in use are copied into a store of the list's own; shared bytes
-  // are let go. Compacting only saves memory: without the memory for it, it
-  // waits.
-  TextStore text;
-  try {
-    text.Reserve(m_text.Used());
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  for (Item& item : m_items) item.offset = text.Append(TextOf(item));
-  m_text = std::move(text);
+  m_text.CompactIfWasteful([&](auto&& move) {
+    for (Item& item : m_items) move(item.offset, item.length);
+  });
 }
 
 }  // namespace zofrin

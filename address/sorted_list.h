@@ -25,7 +25,7 @@ namespace sorted_detail {
 
 struct Item {
   std::uint64_t prefix;  // first eight folded bytes, big-endian
-  std::uint64_t offset;
+  TextOffset offset;
   std::uint32_t length;
   std::uint32_t selected;
 };

@@ -5,9 +5,15 @@
 // operations keep their texts there too. Texts lying elsewhere are copied
 // into bytes of the store's own.
 //
-// An offset's top two bits tell where it lies: 0 in the own bytes, 1 to 3
-// in one of up to three blocks of shared bytes; the other bits give the
-// place within.
+// The rules a store keeps:
+// - Shared bytes are never written to; only the own bytes change.
+// - Placing a text cannot fail once room is made for it (MakeRoom or
+//   Reserve): callers make room first, so that an object changes all of
+//   its parts or none. Debug and sanitized builds check this.
+// - At most three blocks are shared (an offset has two bits to name one);
+//   texts from a fourth block are copied.
+// - When half of the bytes held are no longer used, the texts in use are
+//   copied into a store of their own (Compact), which lets shared bytes go.
 #pragma once
 
 #include <array>
@@ -16,53 +22,87 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "address/checks.h"
 #include "address/make_room.h"
 
 namespace zofrin {
 
 using SharedBytes = std::shared_ptr<const std::string>;
 
+// Where a text lies in a store: a block (0: the store's own bytes, 1 to 3:
+// a block of shared bytes) and the place within it. The block takes the top
+// two bits, so an offset is as small as a plain number.
+class TextOffset {
+ public:
+  static constexpr unsigned kBlocks = 4;
+
+  constexpr TextOffset() = default;
+  static constexpr TextOffset Own(std::uint64_t place) { return TextOffset(0, place); }
+  static constexpr TextOffset InBlock(unsigned block, std::uint64_t place) {
+    return TextOffset(block, place);
+  }
+
+  constexpr unsigned Block() const { return static_cast<unsigned>(m_bits >> kBlockShift); }
+  constexpr std::uint64_t Place() const { return m_bits & kPlaceMask; }
+
+  friend constexpr bool operator==(TextOffset, TextOffset) = default;
+
+ private:
+  static constexpr unsigned kBlockShift = 62;
+  static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kBlockShift) - 1;
+
+  constexpr TextOffset(unsigned block, std::uint64_t place)
+      : m_bits((std::uint64_t{block} << kBlockShift) | place) {
+    ZOFRIN_ASSERT(block < kBlocks && place <= kPlaceMask);
+  }
+
+  std::uint64_t m_bits = 0;
+};
+
 // Where the texts of a store lie, for reading many of them without the
 // store itself (the sort of a list's items does). For plain bytes at `text`
 // only base[0] is set, to `text`.
 struct TextBase {
-  static constexpr unsigned kTagShift = 62;
-  static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kTagShift) - 1;
-
   // The own bytes, then the shared blocks.
-  std::array<const char*, 4> base{};
+  std::array<const char*, TextOffset::kBlocks> base{};
 
-  const char* At(std::uint64_t offset) const {
-    return base[offset >> kTagShift] + (offset & kPlaceMask);
-  }
-  std::string_view View(std::uint64_t offset, std::size_t length) const {
+  const char* At(TextOffset offset) const { return base[offset.Block()] + offset.Place(); }
+  std::string_view View(TextOffset offset, std::size_t length) const {
     return {At(offset), length};
   }
 };
 
 class TextStore {
  public:
-  static constexpr std::size_t kMaxShared = 3;
+  static constexpr std::size_t kMaxShared = TextOffset::kBlocks - 1;
+  // Compacting copies every text in use; below this many unused bytes the
+  // memory it would give back is not worth that pass.
+  static constexpr std::size_t kCompactMinimum = 65536;
 
-  // From now on texts lying in `bytes` are kept there rather than copied,
-  // as long as there is room for another block of shared bytes.
-  void Share(SharedBytes bytes) {
-    if (!bytes || bytes->empty() || m_sharedCount == kMaxShared) return;
+  // From now on texts lying in `bytes` are kept there rather than copied.
+  // Answers false, and texts from `bytes` will be copied, when the store
+  // already shares as many blocks as an offset can name.
+  bool Share(SharedBytes bytes) {
+    if (!bytes || bytes->empty()) return true;
     for (std::size_t i = 0; i < m_sharedCount; ++i) {
-      if (m_shared[i] == bytes) return;
+      if (m_shared[i] == bytes) return true;
     }
+    if (m_sharedCount == kMaxShared) return false;
     m_sharedSize += bytes->size();
     m_sharedData[m_sharedCount] = bytes->data();
     m_shared[m_sharedCount++] = std::move(bytes);
+    return true;
   }
   // The same for every block of shared bytes of `other`.
   void ShareWith(const TextStore& other) {
     for (std::size_t i = 0; i < other.m_sharedCount; ++i) Share(other.m_shared[i]);
   }
+  std::size_t SharedCount() const { return m_sharedCount; }
 
   // Room for `bytes` more bytes of own text, so that placing that much
   // cannot fail; growing geometrically.
@@ -70,8 +110,8 @@ class TextStore {
   void Reserve(std::size_t bytes) { m_own.reserve(m_own.size() + bytes); }
 
   // The offset of `text`: where it lies in shared bytes, or else where it is
-  // appended. With room made for it first, this cannot fail.
-  std::uint64_t Place(std::string_view text) {
+  // appended. Room must have been made for it.
+  TextOffset Place(std::string_view text) noexcept {
     if (!text.empty()) {
       const std::less<const char*> before;
       for (std::size_t i = 0; i < m_sharedCount; ++i) {
@@ -82,41 +122,42 @@ class TextStore {
         }
         m_used += text.size();
         if (std::memchr(text.data(), 0, text.size()) != nullptr) m_sharedZeroBytes = true;
-        return (std::uint64_t{i + 1} << TextBase::kTagShift) |
-               static_cast<std::uint64_t>(text.data() - begin);
+        return TextOffset::InBlock(static_cast<unsigned>(i + 1),
+                                   static_cast<std::uint64_t>(text.data() - begin));
       }
     }
     return Append(text);
   }
   // The offset of the text that lies at `offset` in `from`, `length` bytes
   // long: where the store shares the bytes it lies in with `from`, found
-  // without reading the text; else it is appended. With room made for it
-  // first, this cannot fail.
-  std::uint64_t PlaceFrom(const TextStore& from, std::uint64_t offset, std::size_t length) {
-    const std::uint64_t tag = offset >> TextBase::kTagShift;
-    if (tag != 0 && length != 0) {
-      const char* const data = from.m_sharedData[tag - 1];
+  // without reading the text; else it is appended. Room must have been made
+  // for it.
+  TextOffset PlaceFrom(const TextStore& from, TextOffset offset, std::size_t length) noexcept {
+    if (offset.Block() != 0 && length != 0) {
+      const char* const data = from.m_sharedData[offset.Block() - 1];
       for (std::size_t i = 0; i < m_sharedCount; ++i) {
         if (m_sharedData[i] != data) continue;
         m_used += length;
         m_sharedZeroBytes = m_sharedZeroBytes || from.m_sharedZeroBytes;
-        return (std::uint64_t{i + 1} << TextBase::kTagShift) | (offset & TextBase::kPlaceMask);
+        return TextOffset::InBlock(static_cast<unsigned>(i + 1), offset.Place());
       }
     }
     return Append(from.View(offset, length));
   }
-  std::uint64_t Append(std::string_view text) {
-    const std::uint64_t offset = m_own.size();
+  // Copies `text` into the own bytes. Room must have been made for it.
+  TextOffset Append(std::string_view text) noexcept {
+    ZOFRIN_ASSERT(m_own.capacity() - m_own.size() >= text.size());
+    const TextOffset offset = TextOffset::Own(m_own.size());
     m_own.insert(m_own.end(), text.begin(), text.end());
     m_used += text.size();
     return offset;
   }
 
-  const char* At(std::uint64_t offset) const {
-    const std::uint64_t tag = offset >> TextBase::kTagShift;
-    return (tag == 0 ? m_own.data() : m_sharedData[tag - 1]) + (offset & TextBase::kPlaceMask);
+  const char* At(TextOffset offset) const {
+    const unsigned block = offset.Block();
+    return (block == 0 ? m_own.data() : m_sharedData[block - 1]) + offset.Place();
   }
-  std::string_view View(std::uint64_t offset, std::size_t length) const {
+  std::string_view View(TextOffset offset, std::size_t length) const {
     return {At(offset), length};
   }
   TextBase Base() const {
@@ -127,8 +168,8 @@ class TextStore {
   }
   // The own bytes at `offset`, to be written over; null where the offset
   // lies in shared bytes, which never change.
-  char* Writable(std::uint64_t offset) {
-    return (offset >> TextBase::kTagShift) != 0 ? nullptr : m_own.data() + offset;
+  char* Writable(TextOffset offset) {
+    return offset.Block() != 0 ? nullptr : m_own.data() + offset.Place();
   }
 
   // Notes that `bytes` bytes of text are no longer used.
@@ -138,11 +179,28 @@ class TextStore {
   std::size_t Size() const { return m_sharedSize + m_own.size(); }
   // Bytes of the store's own, used or not.
   std::size_t OwnSize() const { return m_own.size(); }
-  // Whether half or more of the bytes held, and at least `minimum`, are no
-  // longer used: time to copy the texts in use into a fresh store.
-  bool Wasteful(std::size_t minimum) const {
+
+  // Copies the texts in use into bytes of the store's own, letting shared
+  // bytes go, when half or more of the bytes held, and at least
+  // kCompactMinimum, are no longer used. `forEachText(move)` calls
+  // move(offset, length) with a reference to the offset of every text in
+  // use, which then names its new place. Compacting only saves memory:
+  // without the memory for it, nothing changes and it waits for another
+  // time. Never throws.
+  template <class ForEachText>
+  void CompactIfWasteful(ForEachText&& forEachText) noexcept {
     const std::size_t unused = Size() - m_used;
-    return unused >= minimum && unused >= Size() / 2;
+    if (unused < kCompactMinimum || unused < Size() / 2) return;
+    TextStore fresh;
+    try {
+      fresh.Reserve(m_used);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    forEachText([&](TextOffset& offset, std::size_t length) {
+      offset = fresh.Append(View(offset, length));
+    });
+    *this = std::move(fresh);
   }
 
   // Whether a text placed in the store, used or not, has a zero byte.

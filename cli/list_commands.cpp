@@ -131,7 +131,8 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
         converted.emplace_back(key);
       }
       if (key.find('\0') != std::string_view::npos) zeroBytes = true;
-      items.push_back({FoldedKey(key), offset, static_cast<std::uint32_t>(key.size()), 0});
+      items.push_back({FoldedKey(key), TextOffset::Own(offset),
+                       static_cast<std::uint32_t>(key.size()), 0});
     });
   }
   if (!error.Ok()) {
@@ -141,7 +142,7 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
   bytes.reserve(convertedAt);
   for (; !converted.empty(); converted.pop_front()) bytes += converted.front();
   const auto textOf = [&](const Item& item) {
-    return std::string_view(bytes.data() + item.offset, item.length);
+    return std::string_view(bytes.data() + item.offset.Place(), item.length);
   };
   if (zeroBytes) {
     AddressSet seen;

@@ -9,7 +9,7 @@ if(ZOFRIN_SANITIZE)
   # the standard library checks its own preconditions too.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
-  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS ZOFRIN_CHECKS)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -32,12 +32,13 @@ TEST(ThreadsAllocationTest, DisplaySortSortsThroughEveryFailedAllocation) {
   for (std::size_t i = 0; i < kParallelDisplaySortMin + 1000; ++i) {
     std::string address = std::to_string(rng() % 100000) + "@example.com";
     if (rng() % 2) address[0] = 'A' + static_cast<char>(rng() % 26);
-    items.push_back({FoldedKey(address), text.size(), static_cast<std::uint32_t>(address.size()), 0});
+    items.push_back({FoldedKey(address), TextOffset::Own(text.size()),
+                     static_cast<std::uint32_t>(address.size()), 0});
     text += address;
   }
   const auto before = [&](const Item& a, const Item& b) {
-    return CompareDisplay(std::string_view(text).substr(a.offset, a.length),
-                          std::string_view(text).substr(b.offset, b.length)) < 0;
+    return CompareDisplay(std::string_view(text).substr(a.offset.Place(), a.length),
+                          std::string_view(text).substr(b.offset.Place(), b.length)) < 0;
   };
   bool failed = true;
   for (long n = 0; failed; ++n) {

@@ -19,12 +19,13 @@ struct Packed {
   std::vector<Item> items;
 
   void Add(const std::string& t) {
-    items.push_back({FoldedKey(t), text.size(), static_cast<std::uint32_t>(t.size()), 0});
+    items.push_back(
+        {FoldedKey(t), TextOffset::Own(text.size()), static_cast<std::uint32_t>(t.size()), 0});
     text += t;
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
-    for (const Item& item : items) out.emplace_back(text, item.offset, item.length);
+    for (const Item& item : items) out.emplace_back(text, item.offset.Place(), item.length);
     return out;
   }
 };
@@ -94,7 +95,7 @@ TEST(DisplaySortTest, MatchesComparisonSort) {
       SortDisplayOrder(packed.items, packed.text.data(), threads);
       ASSERT_EQ(packed.Texts(), expected) << size << " texts on " << threads << " threads";
       for (const Item& item : packed.items) {
-        ASSERT_EQ(item.prefix, FoldedKey({packed.text.data() + item.offset, item.length}));
+        ASSERT_EQ(item.prefix, FoldedKey({packed.text.data() + item.offset.Place(), item.length}));
       }
     }
   }
