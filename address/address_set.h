@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "address/text_store.h"
@@ -177,5 +179,49 @@ class LookAhead {
   std::size_t m_head = 0;
   std::size_t m_size = 0;
 };
+
+// A run of lookups of many keys in one or more sets: each key's probe goes
+// to `use` a few keys after its slots in those sets were prefetched, so the
+// cache misses of the run overlap. Keys reach `use` in the order they came;
+// the texts they view must stay put until Finish. An `Item` other than a
+// probe carries something along with it (its `first` is the probe).
+template <class Use, class Item = AddressSet::Probe>
+class ProbeWalk {
+ public:
+  explicit ProbeWalk(Use& use) : m_use(use) {}
+
+  template <class... Sets>
+  void Visit(const Item& item, const Sets&... sets) {
+    (sets.Prefetch(ProbeOf(item)), ...);
+    m_ahead.Push(item, m_use);
+  }
+  template <class... Sets>
+  void Visit(std::string_view key, const Sets&... sets)
+    requires std::is_same_v<Item, AddressSet::Probe>
+  {
+    Visit(AddressSet::ProbeOf(key), sets...);
+  }
+  // Hands every key still waiting to `use`.
+  void Finish() { m_ahead.Drain(m_use); }
+
+ private:
+  static const AddressSet::Probe& ProbeOf(const AddressSet::Probe& probe) { return probe; }
+  template <class Other>
+  static const AddressSet::Probe& ProbeOf(const std::pair<AddressSet::Probe, Other>& item) {
+    return item.first;
+  }
+
+  Use& m_use;
+  LookAhead<Item> m_ahead;
+};
+
+// Calls use(probe) for every key that forEachKey(visit) hands to `visit`,
+// prefetching each key's slots in `sets` a few keys ahead (see ProbeWalk).
+template <class ForEachKey, class Use, class... Sets>
+void ForEachProbed(ForEachKey&& forEachKey, Use&& use, const Sets&... sets) {
+  ProbeWalk walk(use);
+  forEachKey([&](std::string_view key) { walk.Visit(key, sets...); });
+  walk.Finish();
+}
 
 }  // namespace zofrin

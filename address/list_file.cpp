@@ -57,20 +57,18 @@ ListFileError::Kind StoreListBytes(std::string_view bytes, AddressSet& set, std:
   // prefetched. Views into `bytes` stay valid that long; a wide string is
   // converted into a buffer that the next one reuses, so it is stored at once.
   using Entry = std::pair<AddressSet::Probe, std::string_view>;
-  LookAhead<Entry> ahead;
   auto store = [&](const Entry& entry) { set.StoreProbed(entry.first, entry.second); };
+  ProbeWalk<decltype(store), Entry> walk(store);
   const ListFileError::Kind kind =
       ParseListBytes(bytes, [&](std::string_view key, std::string_view value) {
         if (!LiesIn(bytes, key) || !LiesIn(bytes, value)) {
-          ahead.Drain(store);
+          walk.Finish();
           set.Store(key, value);
           return;
         }
-        const AddressSet::Probe probe = AddressSet::ProbeOf(key);
-        set.Prefetch(probe);
-        ahead.Push(Entry(probe, value), store);
+        walk.Visit(Entry(AddressSet::ProbeOf(key), value), set);
       });
-  ahead.Drain(store);
+  walk.Finish();
   return kind;
 }
 
@@ -118,10 +116,9 @@ void AppendListString(std::string& out, std::string_view text) {
 
 std::string WriteListBytes(const AddressSet& set) {
   std::string out;
-  // At most six bytes of count, and seven of length before each key and
-  // value. Enumerating the set costs as much as writing it, so the text size
-  // comes from the set's own tally.
-  out.reserve(6 + 14 * set.Count() + set.TextBytes());
+  // Enumerating the set costs as much as writing it, so the text size comes
+  // from the set's own tally.
+  out.reserve(ListBytesBound(set.Count(), set.TextBytes()));
   AppendListCount(out, set.Count());
   set.ForEach([&](std::string_view key, std::string_view value) {
     AppendListString(out, key);

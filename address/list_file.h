@@ -72,6 +72,12 @@ ListFileError ReadListFile(const std::string& path, AddressSet& set);
 // string.
 void AppendListCount(std::string& out, std::size_t count);
 void AppendListString(std::string& out, std::string_view text);
+// Room enough for the bytes of a list file of `count` entries whose keys
+// and values hold `textBytes` bytes in all: six bytes of count, and at most
+// seven of length before each key and each value.
+constexpr std::size_t ListBytesBound(std::size_t count, std::size_t textBytes) {
+  return 6 + 14 * count + textBytes;
+}
 
 // The file bytes of `set`.
 std::string WriteListBytes(const AddressSet& set);

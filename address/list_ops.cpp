@@ -6,6 +6,16 @@
 #include "address/run_both.h"
 
 namespace zofrin {
+namespace {
+
+// Hands every key of `set`, in enumeration order, to visit(key).
+auto KeysOf(const AddressSet& set) {
+  return [&set](auto&& visit) {
+    set.ForEach([&](std::string_view key, std::string_view) { visit(key); });
+  };
+}
+
+}  // namespace
 
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
                            std::span<const std::string_view> addresses) {
@@ -25,13 +35,11 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
         present.push_back(probe.key);
       }
     };
-    LookAhead<AddressSet::Probe> ahead;
-    for (std::string_view address : addresses) {
-      const AddressSet::Probe probe = AddressSet::ProbeOf(address);
-      set.Prefetch(probe);
-      ahead.Push(probe, merge);
-    }
-    ahead.Drain(merge);
+    ForEachProbed(
+        [&](auto&& visit) {
+          for (std::string_view address : addresses) visit(address);
+        },
+        merge, set);
     list.InsertMany(fresh);
   } catch (...) {
     for (std::string_view address : fresh) set.Remove(address);
@@ -58,16 +66,11 @@ namespace {
 // Removes the selected (or unselected) items and their keys; each key's
 // index slot is prefetched a few keys before it is removed.
 std::size_t DeleteWhere(SortedAddressList& list, AddressSet& set, bool selected) {
-  LookAhead<AddressSet::Probe> ahead;
   auto remove = [&](const AddressSet::Probe& probe) { set.RemoveProbed(probe); };
+  ProbeWalk walk(remove);
+  // The walk ends before the list lets go of the removed texts.
   return list.DeleteWhere(
-      selected,
-      [&](std::string_view text) {
-        const AddressSet::Probe probe = AddressSet::ProbeOf(text);
-        set.Prefetch(probe);
-        ahead.Push(probe, remove);
-      },
-      [&] { ahead.Drain(remove); });
+      selected, [&](std::string_view text) { walk.Visit(text, set); }, [&] { walk.Finish(); });
 }
 
 }  // namespace
@@ -230,14 +233,8 @@ void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& re
   united.Reserve(first.Count() + second.Count(), second.Texts().OwnSize());
   // Storing a key already there keeps its place, so every key of the
   // second set can simply be stored.
-  LookAhead<AddressSet::Probe> ahead;
   auto store = [&](const AddressSet::Probe& probe) { united.StoreProbed(probe, {}); };
-  second.ForEach([&](std::string_view key, std::string_view) {
-    const AddressSet::Probe probe = AddressSet::ProbeOf(key);
-    united.Prefetch(probe);
-    ahead.Push(probe, store);
-  });
-  ahead.Drain(store);
+  ForEachProbed(KeysOf(second), store, united);
   result = std::move(united);
 }
 
@@ -248,16 +245,14 @@ namespace {
 std::vector<std::string_view> FilterBucket(const AddressSet& from, unsigned bucket,
                                            const AddressSet& other, bool held) {
   std::vector<std::string_view> kept;
-  LookAhead<AddressSet::Probe> ahead;
   auto check = [&](const AddressSet::Probe& probe) {
     if (other.ContainsProbed(probe) == held) kept.push_back(probe.key);
   };
-  from.ForEachInBucket(bucket, [&](std::string_view key, std::string_view) {
-    const AddressSet::Probe probe = AddressSet::ProbeOf(key);
-    other.Prefetch(probe);
-    ahead.Push(probe, check);
-  });
-  ahead.Drain(check);
+  ForEachProbed(
+      [&](auto&& visit) {
+        from.ForEachInBucket(bucket, [&](std::string_view key, std::string_view) { visit(key); });
+      },
+      check, other);
   return kept;
 }
 
@@ -300,7 +295,7 @@ std::string FilteredListBytes(const AddressSet& from, const AddressSet& other, b
     bytes += TextBytes(keys);
   }
   std::string out;
-  out.reserve(6 + 14 * count + bytes);
+  out.reserve(ListBytesBound(count, bytes));
   AppendListCount(out, count);
   for (const auto& keys : kept) AppendReversed(out, keys);
   return out;
@@ -320,7 +315,7 @@ std::string UnionListBytes(const AddressSet& first, const AddressSet& second) {
     bytes += TextBytes(keys);
   }
   std::string out;
-  out.reserve(6 + 14 * count + bytes);
+  out.reserve(ListBytesBound(count, bytes));
   AppendListCount(out, count);
   std::vector<std::string_view> chain;
   for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
@@ -346,34 +341,20 @@ void SubtractSets(const AddressSet& first, const AddressSet& second, AddressSet&
   result.ShareWith(first.Texts());
   // Storing the keys of the first set and then removing those of the second
   // leaves the others in the same order as storing only them.
-  LookAhead<AddressSet::Probe> ahead;
   auto keep = [&](const AddressSet::Probe& probe) {
     if (!second.ContainsProbed(probe)) result.StoreProbed(probe, {});
   };
-  first.ForEach([&](std::string_view key, std::string_view) {
-    const AddressSet::Probe probe = AddressSet::ProbeOf(key);
-    second.Prefetch(probe);
-    result.Prefetch(probe);
-    ahead.Push(probe, keep);
-  });
-  ahead.Drain(keep);
+  ForEachProbed(KeysOf(first), keep, second, result);
 }
 
 void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
   result.Clear();
   result.ShareWith(second.Texts());
   if (first.Empty() || second.Empty()) return;
-  LookAhead<AddressSet::Probe> ahead;
   auto keep = [&](const AddressSet::Probe& probe) {
     if (first.ContainsProbed(probe)) result.StoreProbed(probe, {});
   };
-  second.ForEach([&](std::string_view key, std::string_view) {
-    const AddressSet::Probe probe = AddressSet::ProbeOf(key);
-    first.Prefetch(probe);
-    result.Prefetch(probe);
-    ahead.Push(probe, keep);
-  });
-  ahead.Drain(keep);
+  ForEachProbed(KeysOf(second), keep, first, result);
 }
 
 namespace {
