@@ -221,17 +221,12 @@ void CMainFrame::UpdateCommandUI() {
 void CMainFrame::Dispatch(Id id) {
   const CommandRow* row = FindCommandRow(id);
   if (!row) return;
-  const bool done = RunGuarded(this, CommandSource::kMenu, [&] {
+  RunGuarded(this, CommandSource::kMenu, [&] {
     // The rule is asked again: the state may have changed since the menu
     // was drawn.
     if (!row->enabled || row->enabled(*m_view)) row->run(*this);
   });
-  RunGuarded(this, CommandSource::kMenu, [&] {
-    // A command abandoned part-way may have changed the list without
-    // showing it: the view shows it again.
-    if (!done) m_view->ShowList();
-    UpdateCommandUI();
-  });
+  RunGuarded(this, CommandSource::kMenu, [&] { UpdateCommandUI(); });
 }
 
 void CMainFrame::OnFileNew() { m_controller->OnFileNew(); }

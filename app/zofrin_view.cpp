@@ -100,10 +100,16 @@ bool CZofrinView::OnUpdateCopySelected() const { return m_listMain.SelectedCount
 bool CZofrinView::OnUpdateCopyGroup() const { return !m_listMain.Empty(); }
 bool CZofrinView::OnUpdateExtractFromClipboard() const { return ClipboardHasText(); }
 
-bool CZofrinView::Merge(std::span<const std::string_view> addresses) {
-  if (addresses.empty()) return false;
-  MergeAddresses(m_listMain, m_document->m_setAddresses, addresses);
-  return true;
+void CZofrinView::ChangeList(const ListChange& change) {
+  bool modified = false;
+  try {
+    modified = change(m_listMain, m_document->m_setAddresses);
+  } catch (...) {
+    ShowList();
+    throw;
+  }
+  if (modified) m_document->SetModifiedFlag();
+  ShowList();
 }
 
 bool CZofrinView::AcceptTyped(const std::string& text) {
@@ -119,10 +125,12 @@ void CZofrinView::OnAdd() {
   if (dialog.exec() != QDialog::Accepted) return;
   const std::string text = dialog.m_strAddress;
   if (!AcceptTyped(text)) return;
+  // Every accepted address marks the list modified, also one it held.
   const std::string_view address = text;
-  Merge({&address, 1});
-  m_document->SetModifiedFlag();
-  ShowList();
+  ChangeList([&](SortedAddressList& list, AddressSet& set) {
+    MergeAddresses(list, set, {&address, 1});
+    return true;
+  });
 }
 
 void CZofrinView::OnModify() {
@@ -137,15 +145,19 @@ void CZofrinView::OnModify() {
   if (dialog.exec() != QDialog::Accepted) return;
   const std::string text = dialog.m_strAddress;
   if (!AcceptTyped(text)) return;
-  m_listMain.Delete(index);
-  m_document->m_setAddresses.Remove(old);
-  // The list has changed from here on, even if the merge below fails.
-  m_document->SetModifiedFlag();
-  ShowList();
-  // An item that already holds the new text is taken out and inserted again.
+  // The list has changed once the old text is gone, even if the merge
+  // below fails; an item that already holds the new text is taken out and
+  // inserted again.
+  ChangeList([&](SortedAddressList& list, AddressSet& set) {
+    list.Delete(index);
+    set.Remove(old);
+    return true;
+  });
   const std::string_view address = text;
-  Merge({&address, 1});
-  ShowList();
+  ChangeList([&](SortedAddressList& list, AddressSet& set) {
+    MergeAddresses(list, set, {&address, 1});
+    return true;
+  });
 }
 
 void CZofrinView::OnFind() {
@@ -204,9 +216,11 @@ void CZofrinView::CopyGroup(bool commas) {
 }
 
 void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
-  Merge(addresses);
-  m_document->SetModifiedFlag();
-  ShowList();
+  // A transfer marks the list modified even when nothing came.
+  ChangeList([&](SortedAddressList& list, AddressSet& set) {
+    if (!addresses.empty()) MergeAddresses(list, set, addresses);
+    return true;
+  });
 }
 
 void CZofrinView::OnExtractFromFiles() {
@@ -226,9 +240,11 @@ void CZofrinView::OnExtractFromClipboard() {
   if (!text) return;
   std::vector<std::string_view> found;
   ForEachAddress(*text, [&](std::string_view address) { found.push_back(address); });
-  if (!Merge(found)) return;
-  m_document->SetModifiedFlag();
-  ShowList();
+  if (found.empty()) return;
+  ChangeList([&](SortedAddressList& list, AddressSet& set) {
+    MergeAddresses(list, set, found);
+    return true;
+  });
 }
 
 void CZofrinView::OnSelectAll() {
@@ -252,17 +268,13 @@ void CZofrinView::OnInvertSelection() {
 }
 
 void CZofrinView::OnDelete() {
-  if (DeleteSelected(m_listMain, m_document->m_setAddresses) > 0) {
-    m_document->SetModifiedFlag();
-    ShowList();
-  }
+  ChangeList([](SortedAddressList& list, AddressSet& set) {
+    return DeleteSelected(list, set) > 0;
+  });
 }
 
 void CZofrinView::OnCrop() {
-  if (CropSelected(m_listMain, m_document->m_setAddresses) > 0) {
-    m_document->SetModifiedFlag();
-    ShowList();
-  }
+  ChangeList([](SortedAddressList& list, AddressSet& set) { return CropSelected(list, set) > 0; });
 }
 
 bool CZofrinView::IsEnabled(commands::Id id) const {

@@ -5,10 +5,12 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "address/address_set.h"
 #include "address/sorted_list.h"
 #include "framework/list_pane.h"
 #include "resources/commands.h"
@@ -35,6 +37,12 @@ class CZofrinView : public QWidget {
   void RefreshCount();
   // Shows the main list and its count line as they are now.
   void ShowList();
+  // The one way the main list and the document's set change: `change` runs
+  // a core operation on the pair and answers whether the document is now
+  // modified. The list and its count line are shown afterwards, also when
+  // the change failed part-way.
+  using ListChange = std::function<bool(SortedAddressList& list, AddressSet& set)>;
+  void ChangeList(const ListChange& change);
 
   // Whether `id` can run now: its rule, or true without one.
   bool IsEnabled(commands::Id id) const;
@@ -91,8 +99,6 @@ class CZofrinView : public QWidget {
  private:
   // An empty text is dropped; an invalid one needs the user's confirmation.
   bool AcceptTyped(const std::string& text);
-  // Merges addresses into the list and the set; answers whether any came.
-  bool Merge(std::span<const std::string_view> addresses);
   void CopySelected(bool commas);
   void CopyGroup(bool commas);
   QPoint KeyboardMenuPoint() const;

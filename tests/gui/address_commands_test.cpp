@@ -861,21 +861,20 @@ class AddressCommandsTest : public QObject {
     auto address = [](unsigned i, bool upper) {
       return (upper ? "U" : "u") + std::to_string(i) + "@d" + std::to_string(i % 50) + ".com";
     };
-    AddressSet initial;
-    for (unsigned i = 0; i < 5000; ++i) initial.Store(address(2 * i, false));
+    QStringList initial;
+    for (unsigned i = 0; i < 5000; ++i) initial << QString::fromStdString(address(2 * i, false));
     std::mt19937 random(4);
     std::string clip;
     for (int i = 0; i < 5000; ++i) {
       clip += address(random() % 10000, random() % 6 == 0) + (i % 7 == 0 ? "\r\n" : ", ");
     }
-    m_document->m_setAddresses = initial;
-    m_view->OnInitialUpdate();
+    ShowAddresses(m_view, initial);
     SortedAddressList& list = m_view->m_listMain;
     for (std::size_t i = 0; i < list.Count(); i += 3) list.SetSel(true, i);
 
     // The rule, one address at a time.
     SortedAddressList oneByOne;
-    AddressSet oneByOneSet = initial;
+    AddressSet oneByOneSet = MakeSet(initial);
     RebuildList(oneByOne, oneByOneSet);
     for (std::size_t i = 0; i < oneByOne.Count(); i += 3) oneByOne.SetSel(true, i);
     for (const std::string& found : ExtractAddresses(clip)) {
@@ -943,9 +942,7 @@ class AddressCommandsTest : public QObject {
 
  private:
   void Show(const QStringList& addresses, const QList<int>& selected) {
-    m_document->m_setAddresses = MakeSet(addresses);
-    m_document->SetModifiedFlag(false);
-    m_view->OnInitialUpdate();
+    ShowAddresses(m_view, addresses);
     for (int index : selected) m_view->m_listMain.SetSel(true, std::size_t(index));
     m_frame->UpdateCommandUI();
   }

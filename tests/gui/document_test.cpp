@@ -491,8 +491,7 @@ class DocumentTest : public QObject {
 
   // A new list with `addresses`, changed by the user.
   void Edit(const QStringList& addresses) {
-    m_document->m_setAddresses = MakeSet(addresses);
-    m_frame->View()->OnInitialUpdate();
+    ShowAddresses(m_frame->View(), addresses);
     m_document->SetModifiedFlag(true);
   }
 

@@ -635,8 +635,7 @@ class ExtractDialogTest : public QObject {
     m_view = m_frame->View();
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    m_document->m_setAddresses = MakeSet(addresses);
-    m_view->OnInitialUpdate();
+    ShowAddresses(m_view, addresses);
   }
 
   // Runs the view's command, `act` working in the dialog while it is open.

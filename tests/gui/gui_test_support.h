@@ -18,7 +18,10 @@
 
 #include "address/address_set.h"
 #include "address/list_file.h"
+#include "address/list_ops.h"
 #include "address/sorted_list.h"
+#include "app/zofrin_doc.h"
+#include "app/zofrin_view.h"
 #include "framework/file_dialogs.h"
 #include "framework/message_box.h"
 
@@ -51,6 +54,22 @@ inline AddressSet MakeSet(const QStringList& addresses) {
   AddressSet set;
   for (const QString& address : addresses) set.Store(address.toStdString());
   return set;
+}
+
+// The main list and its set hold `addresses`, put there the way every
+// command changes them, in this order: nothing selected and the document
+// unmodified, as after opening a list of them.
+inline void ShowAddresses(CZofrinView* view, const QStringList& addresses) {
+  std::vector<std::string> texts;
+  for (const QString& address : addresses) texts.push_back(address.toStdString());
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  view->ChangeList([&](SortedAddressList& list, AddressSet& set) {
+    list.Reset();
+    set.Clear();
+    MergeAddresses(list, set, views);
+    return false;
+  });
+  view->GetDocument()->SetModifiedFlag(false);
 }
 
 inline QByteArray ListBytes(const QStringList& addresses) {

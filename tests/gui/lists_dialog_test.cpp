@@ -701,9 +701,7 @@ class ListsDialogTest : public QObject {
     m_view = m_frame->View();
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    m_document->m_setAddresses = MakeSet(addresses);
-    m_document->SetModifiedFlag(false);
-    m_view->OnInitialUpdate();
+    ShowAddresses(m_view, addresses);
     for (int index : selected) m_view->m_listMain.SetSel(true, std::size_t(index));
     m_frame->UpdateCommandUI();
   }

@@ -307,9 +307,7 @@ class ViewTest : public QObject {
   // Puts `addresses` into the document, runs the initial update and selects
   // the given items.
   void Show(const QStringList& addresses, const QList<int>& selected) {
-    m_document->m_setAddresses = MakeSet(addresses);
-    m_document->SetModifiedFlag(false);
-    m_view->OnInitialUpdate();
+    ShowAddresses(m_view, addresses);
     for (int index : selected) m_view->m_listMain.SetSel(true, std::size_t(index));
     m_frame->UpdateCommandUI();
   }

@@ -188,9 +188,9 @@ class AllocationFailuresTest : public QObject {
       m_view = m_frame->View();
     }
     m_document->OnNewDocument();
-    m_document->m_setAddresses = MakeSet(Addresses(QStringLiteral("main"), kMain));
     m_document->SetPathName(path);
     m_view->OnInitialUpdate();
+    ShowAddresses(m_view, Addresses(QStringLiteral("main"), kMain));
     for (std::size_t i = 0; i < std::size_t(kMain); i += 3) m_view->m_listMain.SetSel(true, i);
     m_document->SetModifiedFlag(modified);
     m_frame->UpdateCommandUI();

@@ -102,8 +102,7 @@ class SaveFailuresGuiTest : public QObject {
 
     // The user's changes: a list far larger than the small disk.
     const QStringList changed = Numbered(setup.startsWith("small disk") ? 5000 : 30);
-    m_document->m_setAddresses = MakeSet(changed);
-    m_frame->View()->OnInitialUpdate();
+    ShowAddresses(m_frame->View(), changed);
     m_document->SetModifiedFlag(true);
 
     QString target = saveAs.isEmpty() ? path : folder + "/" + saveAs;
