@@ -16,6 +16,7 @@
 
 #include "address/address_set.h"
 #include "address/list_file.h"
+#include "tests/support/as_nobody_gtest.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_files.h"
 
@@ -670,18 +671,22 @@ TEST_F(CliTest, AFailedWriteLeavesTheOldFile) {
 }
 
 TEST_F(CliTest, AFailedWriteInAnUnwritableFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  if (zofrin::test::RanAsNobody()) return;
   const std::string folder = Path("locked");
   fs::create_directory(folder);
   const std::string old = ListBytes({"old@example.com"});
-  const std::string target = folder + "/out.lse";
-  Write("locked/out.lse", old);
+  Write("locked/old.lse", old);
   const std::string list = Write("list.lse", ListBytes({"ann@example.com"}));
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  // A new list cannot be made there; a list already there is rewritten
+  // where it is.
+  const std::string target = folder + "/new.lse";
   const CliResult r = RunCli({"union", list, list, "-o", target});
   EXPECT_EQ(r.err, "zofrin-cli: Access to " + target + " was denied.\n");
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(Read(target), old);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(RunCli({"union", list, list, "-o", folder + "/old.lse"}).exit, 0);
+  EXPECT_EQ(Read(folder + "/old.lse"), ListBytes({"ann@example.com"}));
 }
 
 TEST_F(CliTest, AFailedWriteOfStandardOutput) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "address/address_set.h"
+#include "tests/support/as_nobody.h"
 #include "address/list_file.h"
 #include "address/list_ops.h"
 #include "address/sorted_list.h"
@@ -42,7 +43,33 @@ inline QString SettingsFile() {
   return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/zofrin/zofrin.ini");
 }
 
-inline bool RunningAsRoot() { return ::geteuid() == 0; }
+// Arguments that come before Qt Test's own when the test program runs
+// again for one case (the reliability program's first names its class).
+inline QStringList& TestProgramPrefix() {
+  static QStringList prefix;
+  return prefix;
+}
+
+// As root, runs the current test function with its current data row once
+// more as nobody (see as_nobody.h): that run must pass, not skip; answers
+// true, and the caller returns. Otherwise answers false and the case goes
+// on here.
+inline bool RanAsNobody() {
+  if (!RunningAsRoot()) return false;
+  std::vector<std::string> argv = {SelfPath()};
+  for (const QString& arg : TestProgramPrefix()) argv.push_back(arg.toStdString());
+  std::string name = QTest::currentTestFunction();
+  if (QTest::currentDataTag()) name += std::string(":") + QTest::currentDataTag();
+  argv.push_back(name);
+  const ProcessResult run = RunProcess(AsNobody(argv));
+  std::string ran = QTest::currentTestFunction();
+  if (QTest::currentDataTag()) ran += std::string("(") + QTest::currentDataTag() + ")";
+  const bool passed = run.exit == 0 && run.out.find("PASS   : ") != std::string::npos &&
+                      run.out.find(ran) != std::string::npos &&
+                      run.out.find(" 0 failed, 0 skipped") != std::string::npos;
+  if (!passed) QTest::qFail(("as nobody: " + run.out + run.err).c_str(), __FILE__, __LINE__);
+  return true;
+}
 
 // No box or dialog is shown: each is recorded and answered from a queue.
 inline void UseScriptedUi() {

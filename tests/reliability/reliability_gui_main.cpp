@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     for (const Entry& test : tests) {
       if (std::strcmp(argv[1], test.name) != 0) continue;
+      zofrin::test::TestProgramPrefix() = {QString::fromLocal8Bit(argv[1])};
       std::vector<char*> rest = {argv[0]};
       rest.insert(rest.end(), argv + 2, argv + argc);
       return test.run(static_cast<int>(rest.size()), rest.data());

@@ -22,6 +22,7 @@
 #include "address/file_io.h"
 #include "address/list_file.h"
 #include "reliability_support.h"
+#include "tests/support/as_nobody.h"
 
 namespace {
 
@@ -251,11 +252,8 @@ TEST_F(SaveFailuresTest, FolderWithoutWritePermission) {
     EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"list.lse"});
     return;
   }
-  const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                             "--clear-groups", ZOFRIN_CLI};
-  if (!fs::exists(asNobody[0]) || RunProcess({asNobody[0], "--reuid=65534", "--regid=65534",
-                                              "--clear-groups", ZOFRIN_CLI, "--help"})
-                                          .exit != 0) {
+  const std::vector<std::string> asNobody = AsNobody({ZOFRIN_CLI});
+  if (!fs::exists(asNobody[0]) || RunProcess(AsNobody({ZOFRIN_CLI, "--help"})).exit != 0) {
     GTEST_SKIP() << "zofrin-cli cannot run as another user here";
   }
   auto unionAsNobody = [&](const std::string& out) {

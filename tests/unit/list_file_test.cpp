@@ -12,6 +12,7 @@
 
 #include "address/file_io.h"
 #include "test_support.h"
+#include "tests/support/as_nobody_gtest.h"
 
 namespace zofrin {
 namespace {
@@ -280,7 +281,7 @@ TEST_F(ListFileTest, ReadFailures) {
 }
 
 TEST_F(ListFileTest, UnreadableFileIsDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  if (test::RanAsNobody()) return;
   const std::string path = m_dir.File("locked.lse");
   test::WriteBytes(path, Bytes("\x00\x00"));
   ::chmod(path.c_str(), 0);
@@ -330,7 +331,7 @@ TEST_F(ListFileTest, TargetThatIsAFolderOrReadOnlyIsRefused) {
 // Writable for others but not for its owner: the folder would let the new
 // file be renamed over it, yet this user may not write the file itself.
 TEST_F(ListFileTest, TargetTheOwnerMayNotWriteIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  if (test::RanAsNobody()) return;
   const std::string path = m_dir.File("theirs.lse");
   test::WriteBytes(path, "old");
   ::chmod(path.c_str(), 0466);
