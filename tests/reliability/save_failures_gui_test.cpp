@@ -77,7 +77,8 @@ class SaveFailuresGuiTest : public QObject {
     }
     QTest::newRow("read-only target") << "read-only" << "" << denied;
     QTest::newRow("target is a folder") << "folder" << "folder.lse" << denied;
-    QTest::newRow("folder without write permission, Save") << "locked folder" << "" << denied;
+    // Saving over a list in such a folder rewrites it where it is, so only
+    // a new list there fails.
     QTest::newRow("folder without write permission, Save As")
         << "locked folder" << "new.lse" << denied;
     QTest::newRow("name too long") << "" << QString(300, QLatin1Char('n')) + ".lse" << invalid;
