@@ -62,6 +62,119 @@ void ExtractInTurn(const std::vector<std::string>& paths,
   }
 }
 
+// Files scanned on several threads and delivered on this one in their
+// order. The first exception a scanning thread or `deliver` throws stops
+// everything; it is thrown again once the threads have ended.
+class ParallelExtract {
+ public:
+  using Make = std::function<std::unique_ptr<FileCollector>()>;
+  using Deliver = std::function<void(std::size_t, FileCollector&)>;
+
+  ParallelExtract(const std::vector<std::string>& paths, unsigned threads, const Make& make,
+                  const Deliver& deliver, ExtractControl* control)
+      : m_paths(paths),
+        m_make(make),
+        m_deliver(deliver),
+        m_control(control),
+        m_results(paths.size()),
+        m_window(8 * static_cast<std::size_t>(threads)) {
+    // Waiting, being filled or being delivered: no more collectors than this.
+    m_spare.reserve(std::min<std::size_t>(paths.size(), m_window + threads + 1));
+  }
+
+  // One scanning thread: takes the next file while it may run ahead.
+  void Scan() {
+    StreamScanner scanner;
+    for (;;) {
+      std::size_t index;
+      std::unique_ptr<FileCollector> result;
+      {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+          return m_next >= m_paths.size() || m_failure || m_next < m_delivered + m_window;
+        });
+        if (m_next >= m_paths.size() || m_failure) return;
+        index = m_next++;
+        if (!m_spare.empty()) {
+          result = std::move(m_spare.back());
+          m_spare.pop_back();
+        }
+      }
+      if (m_control) m_control->fileIndex = std::max<std::size_t>(m_control->fileIndex, index);
+      try {
+        if (!result) result = m_make();
+        ScanOne(m_paths[index], scanner, *result, m_control);
+      } catch (...) {
+        Fail();
+        return;
+      }
+      {
+        std::lock_guard lock(m_mutex);
+        m_results[index] = std::move(result);
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  // Hands over each file's result in turn as it is ready; then throws the
+  // failure that stopped the run, if any, once `threads` have ended.
+  void DeliverAll(WorkerThreads& threads) {
+    for (std::size_t i = 0; i < m_paths.size(); ++i) {
+      std::unique_ptr<FileCollector> result;
+      {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_results[i] != nullptr || m_failure; });
+        if (m_failure) break;
+        result = std::move(m_results[i]);
+      }
+      try {
+        m_deliver(i, *result);
+      } catch (...) {
+        Fail();
+        break;
+      }
+      result->Reset();
+      {
+        std::lock_guard lock(m_mutex);
+        m_delivered = i + 1;
+        m_spare.push_back(std::move(result));
+      }
+      m_changed.notify_all();
+    }
+    threads.Join();
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+
+ private:
+  void Fail() {
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_failure) m_failure = std::current_exception();
+    }
+    m_changed.notify_all();
+  }
+
+  const std::vector<std::string>& m_paths;
+  const Make& m_make;
+  const Deliver& m_deliver;
+  ExtractControl* m_control;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::unique_ptr<FileCollector>> m_results;
+  std::size_t m_next = 0;       // the next file to start
+  std::size_t m_delivered = 0;  // files handed over
+  std::exception_ptr m_failure;
+  // A scanning thread runs at most this many files ahead of delivery, which
+  // bounds the memory the waiting results take. The room is there so that
+  // the threads go on while delivery waits, for instance on a slow reader
+  // of what is printed.
+  const std::size_t m_window;
+  // Results handed over go back to the scanning threads, emptied but with
+  // their buffers, so the memory they grow into is reused instead of
+  // returned to the system and faulted in again for every file.
+  std::vector<std::unique_ptr<FileCollector>> m_spare;
+};
+
 }  // namespace
 
 void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned threads,
@@ -72,95 +185,15 @@ void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned thread
   if (count == 0) return;
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, count));
   if (threads <= 1) return ExtractInTurn(paths, make, deliver, control);
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::unique_ptr<FileCollector>> results(count);
-  std::size_t next = 0;       // the next file to start
-  std::size_t delivered = 0;  // files handed over
-  // The first exception a worker or `deliver` throws: everything stops, and
-  // it is thrown again once the workers have ended.
-  std::exception_ptr failure;
-  auto fail = [&] {
-    {
-      std::lock_guard lock(mutex);
-      if (!failure) failure = std::current_exception();
-    }
-    changed.notify_all();
-  };
-  // A worker runs at most this many files ahead of delivery, which bounds
-  // the memory the waiting results take. The room is there so that the
-  // workers go on while delivery waits, for instance on a slow reader of
-  // what is printed.
-  const std::size_t window = 8 * static_cast<std::size_t>(threads);
-  // Results handed over go back to the workers, emptied but with their
-  // buffers, so the memory they grow into is reused instead of returned to
-  // the system and faulted in again for every file.
-  std::vector<std::unique_ptr<FileCollector>> spare;
-  // Waiting, being filled or being delivered: no more collectors than this.
-  spare.reserve(std::min<std::size_t>(count, window + threads + 1));
-
-  auto work = [&] {
-    StreamScanner scanner;
-    for (;;) {
-      std::size_t index;
-      std::unique_ptr<FileCollector> result;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock,
-                     [&] { return next >= count || failure || next < delivered + window; });
-        if (next >= count || failure) return;
-        index = next++;
-        if (!spare.empty()) {
-          result = std::move(spare.back());
-          spare.pop_back();
-        }
-      }
-      if (control) control->fileIndex = std::max<std::size_t>(control->fileIndex, index);
-      try {
-        if (!result) result = make();
-        ScanOne(paths[index], scanner, *result, control);
-      } catch (...) {
-        fail();
-        return;
-      }
-      {
-        std::lock_guard lock(mutex);
-        results[index] = std::move(result);
-      }
-      changed.notify_all();
-    }
-  };
+  ParallelExtract run(paths, threads, make, deliver, control);
+  auto scan = [&run] { run.Scan(); };
   WorkerThreads pool;
   pool.Reserve(threads);
-  for (unsigned t = 0; t < threads && pool.Start(work); ++t) {
+  for (unsigned t = 0; t < threads && pool.Start(scan); ++t) {
   }
   // Not one thread to scan on: this one scans and delivers in turn.
   if (pool.Count() == 0) return ExtractInTurn(paths, make, deliver, control);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::unique_ptr<FileCollector> result;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return results[i] != nullptr || failure; });
-      if (failure) break;
-      result = std::move(results[i]);
-    }
-    try {
-      deliver(i, *result);
-    } catch (...) {
-      fail();
-      break;
-    }
-    result->Reset();
-    {
-      std::lock_guard lock(mutex);
-      delivered = i + 1;
-      spare.push_back(std::move(result));
-    }
-    changed.notify_all();
-  }
-  pool.Join();
-  if (failure) std::rethrow_exception(failure);
+  run.DeliverAll(pool);
 }
 
 }  // namespace zofrin
