@@ -25,6 +25,8 @@ bool Rule(const CZofrinView& view) {
   return (view.*rule)();
 }
 
+// One row a command, read across: the table is laid out by hand.
+// clang-format off
 constexpr CommandRow kTable[] = {
     {.id = kFileNew, .menu = Menu::kFile, .texts = &text::kFileNew, .toolbar = true,
      .shortcut = Qt::CTRL | Qt::Key_N, .icon = &art::kNew, .run = Frame<&F::OnFileNew>},
@@ -105,6 +107,7 @@ constexpr CommandRow kTable[] = {
     {.id = kDefaultHelp, .menu = Menu::kNone, .texts = &text::kHelp, .icon = &art::kHelpTopics,
      .run = Frame<&F::ShowHelp>},
 };
+// clang-format on
 
 }  // namespace
 
