@@ -6,16 +6,6 @@
 #include "address/run_both.h"
 
 namespace zofrin {
-namespace {
-
-// Hands every key of `set`, in enumeration order, to visit(key).
-auto KeysOf(const AddressSet& set) {
-  return [&set](auto&& visit) {
-    set.ForEach([&](std::string_view key, std::string_view) { visit(key); });
-  };
-}
-
-}  // namespace
 
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
                            std::span<const std::string_view> addresses) {
@@ -221,23 +211,6 @@ bool Shift(ListPane& source, ListPane& target) {
   return true;
 }
 
-void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
-  if (first.Empty() && second.Empty()) return;
-  // Storing the first set's keys one by one into an empty set makes a copy
-  // of it with every chain reversed and every value empty; copying it whole
-  // is much faster.
-  AddressSet united = first;
-  united.ShareWith(second.Texts());
-  united.RestoreInEnumerationOrder();
-  // Only keys the second set keeps in bytes of its own are copied.
-  united.Reserve(first.Count() + second.Count(), second.Texts().OwnSize());
-  // Storing a key already there keeps its place, so every key of the
-  // second set can simply be stored.
-  auto store = [&](const AddressSet::Probe& probe) { united.StoreProbed(probe, {}); };
-  ForEachProbed(KeysOf(second), store, united);
-  result = std::move(united);
-}
-
 namespace {
 
 // The keys of one bucket of `from`, front to back, that `other` holds (with
@@ -256,6 +229,8 @@ std::vector<std::string_view> FilterBucket(const AddressSet& from, unsigned buck
   return kept;
 }
 
+using BucketKeys = std::vector<std::string_view>[AddressSet::kBuckets];
+
 // Appends `keys` in reverse, each with an empty value.
 void AppendReversed(std::string& out, const std::vector<std::string_view>& keys) {
   for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
@@ -264,15 +239,8 @@ void AppendReversed(std::string& out, const std::vector<std::string_view>& keys)
   }
 }
 
-std::size_t TextBytes(const std::vector<std::string_view>& keys) {
-  std::size_t bytes = 0;
-  for (std::string_view key : keys) bytes += key.size();
-  return bytes;
-}
-
 // FilterBucket for every bucket, the buckets shared out between two cores.
-void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held,
-                   std::vector<std::string_view> (&kept)[AddressSet::kBuckets]) {
+void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held, BucketKeys& kept) {
   auto filter = [&](unsigned first, unsigned last) {
     for (unsigned bucket = first; bucket < last; ++bucket) {
       kept[bucket] = FilterBucket(from, bucket, other, held);
@@ -282,79 +250,100 @@ void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held,
           [&] { filter(AddressSet::kBuckets / 2, AddressSet::kBuckets); });
 }
 
-// The bytes of the set made by storing, in the enumeration order of `from`,
-// each of its keys that `other` holds (or lacks): new keys go to the front
-// of their chains, so each bucket holds its kept keys in reverse.
-std::string FilteredListBytes(const AddressSet& from, const AddressSet& other, bool held) {
-  std::vector<std::string_view> kept[AddressSet::kBuckets];
-  std::size_t count = 0;
-  std::size_t bytes = 0;
-  FilterBuckets(from, other, held, kept);
-  for (const auto& keys : kept) {
-    count += keys.size();
-    bytes += TextBytes(keys);
+// Each set operation, once: the set it makes is `base` (a copy of the first
+// set, for the union; else an empty set) with the keys `added` stored into
+// it, bucket by bucket, each bucket's keys in their order. Storing a key
+// puts it at the front of its chain, so each chain of the result holds its
+// added keys in reverse, before the chain of `base` as it stood in the copy
+// (reversed too: a copy is made as storing the keys one by one would make
+// it). Keys already in `base` are never added, so the result is what
+// storing every key of the operand, in enumeration order, would make.
+struct SetOperationKeys {
+  const AddressSet* base = nullptr;
+  BucketKeys added;
+  std::size_t addedCount = 0;
+  std::size_t addedBytes = 0;
+
+  SetOperationKeys(Walk walk, const AddressSet& first, const AddressSet& second) {
+    if (walk == Walk::kUnion) {
+      base = &first;
+      FilterBuckets(second, first, /*held=*/false, added);
+    } else if (walk == Walk::kDifference) {
+      FilterBuckets(first, second, /*held=*/false, added);
+    } else if (!first.Empty()) {
+      FilterBuckets(second, first, /*held=*/true, added);
+    }
+    for (const auto& keys : added) {
+      addedCount += keys.size();
+      for (std::string_view key : keys) addedBytes += key.size();
+    }
   }
-  std::string out;
-  out.reserve(ListBytesBound(count, bytes));
-  AppendListCount(out, count);
-  for (const auto& keys : kept) AppendReversed(out, keys);
-  return out;
-}
+
+  // The set itself; `texts` are where the added keys lie.
+  void MakeSet(const TextStore& texts, AddressSet& result) const {
+    AddressSet made;
+    if (base) {
+      made = *base;
+      made.RestoreInEnumerationOrder();
+    }
+    made.ShareWith(texts);
+    // Only keys the operand keeps in bytes of its own are copied.
+    made.Reserve(made.Count() + addedCount, texts.OwnSize());
+    auto store = [&](const AddressSet::Probe& probe) { made.StoreProbed(probe, {}); };
+    ForEachProbed(
+        [&](auto&& visit) {
+          for (const auto& keys : added) {
+            for (std::string_view key : keys) visit(key);
+          }
+        },
+        store, made);
+    result = std::move(made);
+  }
+
+  // The list-file bytes of that set, written without making it.
+  std::string ListBytes() const {
+    const std::size_t count = (base ? base->Count() : 0) + addedCount;
+    std::string out;
+    out.reserve(ListBytesBound(count, addedBytes + (base ? base->TextBytes() : 0)));
+    AppendListCount(out, count);
+    std::vector<std::string_view> chain;
+    for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
+      AppendReversed(out, added[bucket]);
+      if (!base) continue;
+      chain.clear();
+      base->ForEachInBucket(bucket,
+                            [&](std::string_view key, std::string_view) { chain.push_back(key); });
+      AppendReversed(out, chain);
+    }
+    return out;
+  }
+};
 
 }  // namespace
 
-std::string UnionListBytes(const AddressSet& first, const AddressSet& second) {
-  // In each bucket of the union, the second set's new keys stand before the
-  // first set's, each group in the reverse of the order it was stored in.
-  std::vector<std::string_view> fresh[AddressSet::kBuckets];
-  std::size_t count = first.Count();
-  std::size_t bytes = first.TextBytes();
-  FilterBuckets(second, first, /*held=*/false, fresh);
-  for (const auto& keys : fresh) {
-    count += keys.size();
-    bytes += TextBytes(keys);
-  }
-  std::string out;
-  out.reserve(ListBytesBound(count, bytes));
-  AppendListCount(out, count);
-  std::vector<std::string_view> chain;
-  for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
-    AppendReversed(out, fresh[bucket]);
-    chain.clear();
-    first.ForEachInBucket(bucket,
-                          [&](std::string_view key, std::string_view) { chain.push_back(key); });
-    AppendReversed(out, chain);
-  }
-  return out;
-}
-
-std::string DifferenceListBytes(const AddressSet& first, const AddressSet& second) {
-  return FilteredListBytes(first, second, /*held=*/false);
-}
-
-std::string IntersectionListBytes(const AddressSet& first, const AddressSet& second) {
-  return FilteredListBytes(second, first, /*held=*/true);
+void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
+  if (first.Empty() && second.Empty()) return;
+  SetOperationKeys(Walk::kUnion, first, second).MakeSet(second.Texts(), result);
 }
 
 void SubtractSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
-  result.Clear();
-  result.ShareWith(first.Texts());
-  // Storing the keys of the first set and then removing those of the second
-  // leaves the others in the same order as storing only them.
-  auto keep = [&](const AddressSet::Probe& probe) {
-    if (!second.ContainsProbed(probe)) result.StoreProbed(probe, {});
-  };
-  ForEachProbed(KeysOf(first), keep, second, result);
+  SetOperationKeys(Walk::kDifference, first, second).MakeSet(first.Texts(), result);
 }
 
 void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
-  result.Clear();
-  result.ShareWith(second.Texts());
-  if (first.Empty() || second.Empty()) return;
-  auto keep = [&](const AddressSet::Probe& probe) {
-    if (first.ContainsProbed(probe)) result.StoreProbed(probe, {});
-  };
-  ForEachProbed(KeysOf(second), keep, first, result);
+  SetOperationKeys(Walk::kIntersection, first, second).MakeSet(second.Texts(), result);
+}
+
+std::string UnionListBytes(const AddressSet& first, const AddressSet& second) {
+  return SetOperationKeys(Walk::kUnion, first, second).ListBytes();
+}
+
+std::string DifferenceListBytes(const AddressSet& first, const AddressSet& second) {
+  return SetOperationKeys(Walk::kDifference, first, second).ListBytes();
+}
+
+std::string IntersectionListBytes(const AddressSet& first, const AddressSet& second) {
+  return SetOperationKeys(Walk::kIntersection, first, second).ListBytes();
 }
 
 namespace {
