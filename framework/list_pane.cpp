@@ -91,10 +91,12 @@ void CListPane::SetCountLine(QLabel* label) { m_countLine = label; }
 
 QString CListPane::CountLineText() const { return m_countLine ? m_countLine->text() : QString(); }
 
+bool CListPane::Listened() const { return m_read || QAccessible::isActive(); }
+
 void CListPane::NotifyItems() {
-  // Only a screen reader that listens is told, so that a pane nobody reads
-  // makes no interfaces.
-  if (!QAccessible::isActive()) return;
+  // Only assistive technology that listens, or has read the pane, is told,
+  // so that a pane nobody reads makes no interfaces.
+  if (!Listened()) return;
   if (m_list->ItemsStamp() != m_toldItems) {
     m_toldItems = m_list->ItemsStamp();
     QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
@@ -109,7 +111,7 @@ void CListPane::NotifyItems() {
 }
 
 void CListPane::NotifyFocus() {
-  if (!QAccessible::isActive() || !hasFocus() || m_list->Empty()) return;
+  if (!Listened() || !hasFocus() || m_list->Empty()) return;
   QAccessibleEvent event(this, QAccessible::Focus);
   event.setChild(AsChild(m_caret));
   QAccessible::updateAccessibility(&event);
@@ -119,7 +121,7 @@ void CListPane::UserChanged(const Before& before) {
   viewport()->update();
   const bool selection = m_list->Revision() != before.revision;
   if (selection) emit selectionChanged();
-  if (!QAccessible::isActive() || m_list->Empty()) return;
+  if (!Listened() || m_list->Empty()) return;
   if (m_caret != before.caret) NotifyFocus();
   if (!selection) return;
   // The item acted on: selected alone, added to the selection or taken out
@@ -231,9 +233,7 @@ void CListPane::focusInEvent(QFocusEvent* event) {
   viewport()->update();
   // The focus goes on to the caret's item once the toolkit has told that
   // the pane itself took it.
-  if (QAccessible::isActive()) {
-    QTimer::singleShot(0, this, [this] { NotifyFocus(); });
-  }
+  if (Listened()) QTimer::singleShot(0, this, [this] { NotifyFocus(); });
 }
 
 void CListPane::focusOutEvent(QFocusEvent* event) {

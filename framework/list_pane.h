@@ -60,6 +60,10 @@ class CListPane : public QAbstractScrollArea {
   // Selects or deselects one item as Ctrl+click would, for assistive
   // technology.
   void SetItemSelected(std::size_t index, bool selected);
+  // Called when assistive technology first asks for the pane's interface:
+  // from then on the pane tells it of its changes, as it does while a
+  // screen reader listens.
+  void NoteReader() { m_read = true; }
   // Call after the list changed: updates the scroll bars and redraws.
   void Refresh();
 
@@ -93,6 +97,7 @@ class CListPane : public QAbstractScrollArea {
   Before Now() const { return {m_caret, m_list->Revision()}; }
   // Redraws and tells the program and assistive technology what changed.
   void UserChanged(const Before& before);
+  bool Listened() const;
   void NotifyFocus();
   void NotifyItems();
   void TypeAhead(const QString& typed);
@@ -111,6 +116,7 @@ class CListPane : public QAbstractScrollArea {
   QString m_typed;
   QElapsedTimer m_sinceTyped;
   // What assistive technology was last told of the items and count line.
+  bool m_read = false;
   std::uint64_t m_toldItems = 0;
   QString m_toldCount;
   int m_extent = 0;

@@ -100,7 +100,9 @@ void InstallListPaneAccessibility() {
 }
 
 ListPaneAccessible::ListPaneAccessible(CListPane* pane)
-    : QAccessibleWidget(pane, QAccessible::List) {}
+    : QAccessibleWidget(pane, QAccessible::List) {
+  pane->NoteReader();
+}
 
 ListPaneAccessible::~ListPaneAccessible() { ForgetItems(); }
 
