@@ -343,6 +343,31 @@ class AccessibilityTest : public QObject {
     QVERIFY(pane->viewport()->grab().toImage() != unfocused);
   }
 
+  // The guide reads as a document: its headings are headings, its
+  // pictures are named by their alternative text, and no part reads as an
+  // object replacement character.
+  void guideReadsAsADocument() {
+    HelpWindow window;
+    window.show();
+    QAccessibleInterface* document = QAccessible::queryAccessibleInterface(
+        window.findChild<QWidget*>(QStringLiteral("helpBrowser")));
+    QCOMPARE(document->role(), QAccessible::Document);
+    QStringList headings, pictures;
+    for (int i = 0; i < document->childCount(); ++i) {
+      QAccessibleInterface* part = document->child(i);
+      const QString name = part->text(QAccessible::Name);
+      QVERIFY2(!name.contains(QChar(0xFFFC)), qPrintable(name));
+      QVERIFY(!name.isEmpty());
+      QCOMPARE(document->indexOfChild(part), i);
+      if (part->role() == QAccessible::Heading) headings << name;
+      if (part->role() == QAccessible::Graphic) pictures << name;
+    }
+    QVERIFY2(headings.contains(QStringLiteral("Using Zofrin")), qPrintable(headings.join("|")));
+    QVERIFY(headings.contains(QStringLiteral("The main window")));
+    QCOMPARE(pictures, QStringList({"Zofrin's main window with a list of addresses",
+                                    "The lists dialog with three lists"}));
+  }
+
   // Each menu and each item in it has a mnemonic of its own, so that every
   // command is a few keys away.
   void everyCommandHasAMnemonic() {
