@@ -349,6 +349,8 @@ void SortedAddressList::SetSelRange(bool select, std::size_t first, std::size_t 
   if (m_items.empty() || first > last || first >= m_items.size()) return;
   last = std::min(last, m_items.size() - 1);
   for (std::size_t i = first; i <= last; ++i) {
+    // Nothing is left to deselect once the last selected item is.
+    if (!select && m_selected == 0) break;
     Item& item = m_items[i];
     if ((item.selected != 0) != select) {
       item.selected = select;

@@ -243,7 +243,13 @@ void CListPane::focusOutEvent(QFocusEvent* event) {
 
 void CListPane::SelectOnly(std::size_t index) {
   if (m_list->Count() == 0) return;
-  m_list->SetSelRange(false, 0, m_list->Count() - 1);
+  // Moving through the list keeps one item selected, the caret's: it alone
+  // is let go, without a walk over every item.
+  if (m_list->SelectedCount() == 1 && m_caret < m_list->Count() && m_list->IsSelected(m_caret)) {
+    m_list->SetSel(false, m_caret);
+  } else {
+    m_list->SetSelRange(false, 0, m_list->Count() - 1);
+  }
   m_list->SetSel(true, index);
 }
 
@@ -352,13 +358,13 @@ void CListPane::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  m_caret = target;
   if (mods & Qt::ShiftModifier) {
     SelectFromAnchor(target, mods & Qt::ControlModifier);
   } else if (!(mods & Qt::ControlModifier)) {
     SelectOnly(target);
     m_anchor = target;
   }
+  m_caret = target;
   EnsureVisible(target);
   UserChanged(before);
 }
