@@ -1,6 +1,5 @@
 #include "framework/list_pane_accessible.h"
 
-#include <QScrollBar>
 #include <algorithm>
 #include <climits>
 
@@ -149,12 +148,10 @@ int ListPaneAccessible::indexOfChild(const QAccessibleInterface* child) const {
 
 QAccessibleInterface* ListPaneAccessible::childAt(int x, int y) const {
   QWidget* viewport = Pane()->viewport();
-  const std::size_t index = Pane()->ItemAt(viewport->mapFromGlobal(QPoint(x, y)));
-  if (index == SortedAddressList::npos || !viewport->rect().contains(viewport->mapFromGlobal(
-                                               QPoint(x, y)))) {
-    return nullptr;
-  }
-  return child(static_cast<int>(index));
+  const QPoint point = viewport->mapFromGlobal(QPoint(x, y));
+  if (!viewport->rect().contains(point)) return nullptr;
+  const std::size_t index = Pane()->ItemAt(point);
+  return index == SortedAddressList::npos ? nullptr : child(static_cast<int>(index));
 }
 
 QAccessibleInterface* ListPaneAccessible::focusChild() const {
