@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Reads the main list of a running Zofrin through AT-SPI, as a screen
 reader does: finds the list named "Addresses", reads its items by name,
-presses Down (with xdotool) and hears the focus move to the next item.
+presses Down (with xdotool) and hears the focus move to the next item, then
+deletes that item through the context menu and hears the list's count line,
+its description, change.
 
 Usage: screen_reader_e2e.py FIRST_SHOWN THIRD_SHOWN SECOND_SHOWN
 Exits non-zero with a message on the first thing that is not as expected.
@@ -87,6 +89,32 @@ def main():
                 if listed.getChildAtIndex(i).getState().contains(pyatspi.STATE_SELECTED)]
     if selected != [second]:
         fail("after Down the selected items are %r, not [%r]" % (selected, second))
+
+    # Delete (the context menu's third item) removes the selected item; the
+    # list's description, its count line, changes, and is heard changing.
+    described = []
+
+    def on_description(event):
+        if event.source.getRoleName() == "list":
+            described.append(event.source.description)
+
+    pyatspi.Registry.registerEventListener(on_description,
+                                           "object:property-change:accessible-description")
+
+    def delete():
+        subprocess.run(["xdotool", "key", "--delay", "150", "shift+F10", "Down", "Down", "Down",
+                        "Return"], check=True)
+        return False
+
+    GLib.timeout_add(300, delete)
+    GLib.timeout_add(3000, stop)
+    pyatspi.Registry.start()
+    print("description heard: %r" % described)
+    if "Number of addresses: 3" not in described:
+        fail("the changed count was not heard: %r" % described)
+    if listed.childCount != 3 or listed.getChildAtIndex(1).name != third:
+        fail("after Delete the list reads %r" %
+             [listed.getChildAtIndex(i).name for i in range(listed.childCount)])
     print("PASS")
 
 

@@ -2,7 +2,8 @@
 # A screen reader's view of the program, through the desktop's real
 # accessibility bridge (AT-SPI on a session bus of its own): the main list
 # reads as a list whose third item is the third address shown, and Down
-# moves the focus a screen reader hears to the next item.
+# moves the focus a screen reader hears to the next item; a Delete changes
+# the count line that the list reads as its description.
 #
 # Usage: screen_reader_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER [ZOFRIN_CLI]
 # Exit status 77 (skipped) when Xvfb, xdotool, dbus-run-session, the AT-SPI
