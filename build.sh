@@ -24,7 +24,7 @@ packages=(
   xvfb xauth xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev llvm
   dpkg-dev man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
-  libglib2.0-bin appstream dbus
+  libglib2.0-bin appstream dbus at-spi2-core python3-pyatspi
 )
 
 install_missing() {

@@ -1,6 +1,7 @@
 #include "address/sorted_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -177,7 +178,9 @@ bool SortedAddressList::Less(const Item& a, const Item& b) const {
 }
 
 void SortedAddressList::Changed() {
+  static std::atomic<std::uint64_t> stamps{0};
   ++m_revision;
+  m_itemsStamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
   if (m_top >= m_items.size()) m_top = m_items.empty() ? 0 : m_items.size() - 1;
 }
 
@@ -289,16 +292,38 @@ std::size_t SortedAddressList::LowerBoundFolded(std::string_view text) const {
   return static_cast<std::size_t>(at - m_items.begin());
 }
 
+namespace {
+
+// The first index after `start` (npos: from the top) within [first, last),
+// wrapping around to `start` itself: the items of a search stand together.
+std::size_t NextInRange(std::size_t start, std::size_t first, std::size_t last) {
+  if (first == last) return SortedAddressList::npos;
+  if (start != SortedAddressList::npos && start + 1 >= first && start + 1 < last) return start + 1;
+  return first;  // from the top, before the range, or wrapped around past the end
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && CompareFolded(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+}  // namespace
+
 std::size_t SortedAddressList::FindExact(std::size_t start, std::string_view text) const {
   // Items equal ignoring case stand together: [first, last).
   const std::size_t first = LowerBoundFolded(text);
   std::size_t last = first;
   while (last < m_items.size() && EqualFolded(TextOf(m_items[last]), text)) ++last;
-  if (first == last) return npos;
-  if (start == npos || start >= m_items.size()) return first;
-  if (start + 1 >= first && start + 1 < last) return start + 1;
-  if (start + 1 < first) return first;
-  return first;  // wrapped around past the end
+  return NextInRange(start, first, last);
+}
+
+std::size_t SortedAddressList::FindPrefix(std::size_t start, std::string_view prefix) const {
+  // Items that begin with the prefix, ignoring case, stand together from the
+  // first item not below it: two binary searches find them.
+  const std::size_t first = LowerBoundFolded(prefix);
+  const auto end = std::partition_point(
+      m_items.begin() + static_cast<std::ptrdiff_t>(first), m_items.end(),
+      [&](const Item& item) { return StartsWithFolded(TextOf(item), prefix); });
+  return NextInRange(start, first, static_cast<std::size_t>(end - m_items.begin()));
 }
 
 std::size_t SortedAddressList::FindByteExact(std::string_view text) const {
@@ -324,6 +349,8 @@ void SortedAddressList::SetSelRange(bool select, std::size_t first, std::size_t 
   if (m_items.empty() || first > last || first >= m_items.size()) return;
   last = std::min(last, m_items.size() - 1);
   for (std::size_t i = first; i <= last; ++i) {
+    // Nothing is left to deselect once the last selected item is.
+    if (!select && m_selected == 0) break;
     Item& item = m_items[i];
     if ((item.selected != 0) != select) {
       item.selected = select;

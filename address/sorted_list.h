@@ -120,6 +120,10 @@ class SortedAddressList {
   // wrapping around to `start` itself, equal to `text` ignoring letter case;
   // npos when there is none.
   std::size_t FindExact(std::size_t start, std::string_view text) const;
+  // The same search for the first item whose text begins with `prefix`
+  // ignoring letter case; an empty prefix matches every item. Two binary
+  // searches, however long the list.
+  std::size_t FindPrefix(std::size_t start, std::string_view prefix) const;
   // The index of the item whose text equals `text` byte for byte, or npos.
   std::size_t FindByteExact(std::string_view text) const;
 
@@ -161,6 +165,10 @@ class SortedAddressList {
 
   // Grows on every change, so that a pane knows when to draw again.
   std::uint64_t Revision() const { return m_revision; }
+  // Changes whenever the items change (not their selection or the scroll
+  // position), and is never the same for two different lists' changes: an
+  // index into a list stays valid while this stays the same.
+  std::uint64_t ItemsStamp() const { return m_itemsStamp; }
 
  private:
   using Item = sorted_detail::Item;
@@ -179,6 +187,7 @@ class SortedAddressList {
   std::size_t m_top = 0;
   std::size_t m_pageRows = 1;
   std::uint64_t m_revision = 0;
+  std::uint64_t m_itemsStamp = 0;
 };
 
 template <class Removed, class Done>

@@ -6,6 +6,7 @@
 #include "framework/dialog_units.h"
 #include "framework/icons.h"
 #include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 #include "resources/texts.h"
 
 namespace zofrin {
@@ -19,6 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const QRect iconRect = units.Rect(11, 17, 18, 20);
   icon->setGeometry(iconRect);
   icon->setPixmap(ProgramIcon().pixmap(std::min(iconRect.width(), iconRect.height())));
+  icon->setAccessibleName(FromProgramText(texts::kProgramIconName));
   auto* version = new QLabel(FromProgramText(texts::kAboutVersion), this);
   version->setTextFormat(Qt::PlainText);
   version->setGeometry(units.Rect(40, 10, 119, 8));

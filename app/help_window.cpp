@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QScreen>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/help_accessible.h"
 #include "framework/text_codec.h"
 #include "resources/texts.h"
 
@@ -36,12 +36,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("helpWindow"));
   setWindowTitle(FromProgramText(texts::kHelpCaption));
   setWindowFlags(Qt::Window);
-  auto* browser = new QTextBrowser(this);
+  auto* browser = new HelpBrowser(this);
   browser->setObjectName(QStringLiteral("helpBrowser"));
   browser->setAccessibleName(FromProgramText(texts::kHelpCaption));
   browser->setOpenExternalLinks(true);
   browser->setSearchPaths({QStringLiteral(":/")});
-  browser->setMarkdown(GuideText());
+  browser->ShowGuide(GuideText());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser);

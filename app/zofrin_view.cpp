@@ -17,6 +17,7 @@
 #include "framework/dialog_units.h"
 #include "framework/message_box.h"
 #include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 #include "resources/texts.h"
 
 namespace zofrin {
@@ -32,7 +33,7 @@ CZofrinView::CZofrinView(CZofrinDoc* document, QWidget* parent)
   const DialogUnits units(font());
   m_pane = new CListPane(&m_listMain, this);
   m_pane->setObjectName(QStringLiteral("mainList"));
-  m_pane->setAccessibleName(QStringLiteral("Addresses"));
+  m_pane->setAccessibleName(FromProgramText(texts::kMainListName));
   m_pane->setWhatsThis(FromProgramText(texts::kMainListHelp));
   m_pane->setGeometry(units.Rect(0, 0, 305, 136));
   m_pane->installEventFilter(this);
@@ -42,6 +43,7 @@ CZofrinView::CZofrinView(CZofrinDoc* document, QWidget* parent)
   // any size shows whole.
   m_count->setGeometry(units.Rect(9, 140, kFormWidth - 18, 8));
   m_count->SetText(FromProgramText(texts::kAddressCountPrefix) + QLatin1Char('0'));
+  m_pane->SetCountLine(m_count);
   setFixedSize(FormSize());
   connect(m_pane, &CListPane::selectionChanged, this, &CZofrinView::stateChanged);
   // The list empties with the set, so that an old list and a new one being

@@ -6,17 +6,26 @@
 //
 // Usage: gui_bench ZOFRIN_CLI [--count N] [CORPUS_FOLDER [--extraction-only]]
 //        gui_bench --open LIST_FILE TEXT_FILE
+//        gui_bench --pane LIST_FILE
 //   --count N  lists of N addresses instead of 1,000,000
 //   --open     only opens the list file, against sort -u of the same
 //              addresses as text (one per line): medians of a few runs, each
 //              taken in turn with sort -u, and the peak memory of both (sort
 //              -u's through /usr/bin/time)
+//   --pane     opens the list file and times the main list's pane: opening,
+//              paging down through it and dragging its scroll bar, each
+//              page drawn, type-ahead, and what a screen reader does first:
+//              its count and its first 50 items' names through QAccessible.
+//              Its peer is the same run of another build.
 // Each figure is printed with its peer, measured in the same run: `sort -u`
 // over the same addresses as text for the list operations, zofrin-cli for the
 // extraction dialog.
 #include <sys/resource.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -114,6 +123,59 @@ void BenchExtraction(const std::string& cli, const QString& folder, CMainFrame& 
       "zofrin-cli extract");
 }
 
+// The main list's pane over a list file: see --pane above.
+void BenchPane(const QString& path) {
+  CZofrinDoc document;
+  CMainFrame frame(&document);
+  frame.show();
+  DocumentController* controller = frame.Controller();
+  std::vector<double> open;
+  for (int run = 0; run < 3; ++run) {
+    controller->OnFileNew();
+    open.push_back(Seconds([&] { controller->OpenDocumentFile(path, false); }));
+  }
+  CListPane* pane = frame.View()->ListPane();
+  pane->setFocus();
+  const std::size_t count = frame.View()->m_listMain.Count();
+  std::printf("pane over %zu addresses\n", count);
+  std::printf("%-44s %10.6f s\n", "open (median of 3)", Median(open));
+  constexpr int kPages = 2000;
+  const double pages = Seconds([&] {
+    for (int i = 0; i < kPages; ++i) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+      QApplication::sendEvent(pane, &key);
+      pane->viewport()->repaint();
+    }
+  });
+  std::printf("%-44s %10.6f s\n", "2000 x Page Down, each page drawn", pages);
+  QScrollBar* bar = pane->verticalScrollBar();
+  const double drag = Seconds([&] {
+    for (int i = 0; i <= kPages; ++i) {
+      bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * i / kPages));
+      pane->viewport()->repaint();
+    }
+  });
+  std::printf("%-44s %10.6f s\n", "scroll bar top to bottom, 2001 pages drawn", drag);
+  const double typed = Seconds([&] {
+    for (const char* letters : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromLatin1(letters));
+      QApplication::sendEvent(pane, &key);
+    }
+  });
+  std::printf("%-44s %10.6f s\n", "8 letters typed", typed);
+  int children = 0, named = 0;
+  const double read = Seconds([&] {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane);
+    children = list->childCount();
+    for (int i = 0; i < 50 && i < children; ++i) {
+      QAccessibleInterface* item = list->child(i);
+      if (item && !item->text(QAccessible::Name).isEmpty()) ++named;
+    }
+  });
+  std::printf("%-44s %10.6f s   (%d children, %d of the first 50 named)\n",
+              "QAccessible: count and first 50 names", read, children, named);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,13 +184,15 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QString corpusFolder;
   bool extractionOnly = false;
-  std::string openList, openText;
+  std::string openList, openText, paneList;
   std::size_t count = 1000000;
   std::string cli;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--extraction-only") {
       extractionOnly = true;
+    } else if (argument == "--pane" && i + 1 < argc) {
+      paneList = argv[++i];
     } else if (argument == "--open" && i + 2 < argc) {
       openList = argv[++i];
       openText = argv[++i];
@@ -148,6 +212,10 @@ int main(int argc, char** argv) {
   MessageBoxes::SetScripted(true);
   FileDialogs::SetScripted(true);
   QTemporaryDir dir;
+  if (!paneList.empty()) {
+    BenchPane(QString::fromStdString(paneList));
+    return 0;
+  }
   if (!openList.empty()) {
     CZofrinDoc document;
     CMainFrame frame(&document);

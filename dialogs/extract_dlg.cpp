@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QGroupBox>
-#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -19,7 +18,9 @@
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
+#include "framework/rule_label.h"
 #include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 #include "resources/texts.h"
 
 namespace zofrin {
@@ -85,17 +86,19 @@ class ExtractionRun {
   std::atomic<bool> m_done{false};
 };
 
-QLabel* AddLabel(QWidget* parent, const QString& text, QRect rect) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(rect);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+// A line of underscores under a count line, which only rules it off.
+void AddRule(QWidget* parent, QRect rect) {
+  auto* rule = new RuleLabel(QString(39, QLatin1Char('_')), parent);
+  rule->setGeometry(rect);
 }
 
+// `accessibleName`, when given, tells a screen reader which list the button
+// works on, where the visible text is shared by two buttons.
 QPushButton* AddButton(QWidget* parent, const DialogUnits& units, const char* text, int x, int y,
-                       int width, const char* name) {
+                       int width, const char* name, const char* accessibleName = nullptr) {
   auto* button = new QPushButton(FromProgramText(text), parent);
   button->setObjectName(QLatin1String(name));
+  if (accessibleName) button->setAccessibleName(FromProgramText(accessibleName));
   button->setGeometry(units.Rect(x, y, width, 14));
   // Enter presses the button that has the focus; elsewhere (in a list) it
   // presses Transfer, the default.
@@ -121,21 +124,26 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
   // The controls in tab order.
   QPushButton* transfer = AddButton(this, units, texts::kTransfer, 298, 188, 44, "transfer");
   transfer->setDefault(true);
+  transfer->setAccessibleDescription(FromProgramText(texts::kTransferExtractedDescription));
   QPushButton* cancel = AddButton(this, units, texts::kCancel, 153, 86, 44, "cancel");
-  QPushButton* select = AddButton(this, units, texts::kSelect, 9, 188, 44, "selectFiles");
-  QPushButton* removeFiles = AddButton(this, units, texts::kRemove, 54, 188, 43, "removeFiles");
-  QPushButton* removeAllFiles =
-      AddButton(this, units, texts::kRemoveAll, 98, 188, 45, "removeAllFiles");
-  QPushButton* removeAddresses =
-      AddButton(this, units, texts::kRemove, 208, 188, 44, "removeAddresses");
+  QPushButton* select =
+      AddButton(this, units, texts::kSelect, 9, 188, 44, "selectFiles", texts::kSelectFilesName);
+  QPushButton* removeFiles = AddButton(this, units, texts::kRemove, 54, 188, 43, "removeFiles",
+                                       texts::kRemoveFilesName);
+  QPushButton* removeAllFiles = AddButton(this, units, texts::kRemoveAll, 98, 188, 45,
+                                          "removeAllFiles", texts::kRemoveAllFilesName);
+  QPushButton* removeAddresses = AddButton(this, units, texts::kRemove, 208, 188, 44,
+                                           "removeAddresses", texts::kRemoveAddressesName);
   QPushButton* removeAllAddresses =
-      AddButton(this, units, texts::kRemoveAll, 253, 188, 44, "removeAllAddresses");
+      AddButton(this, units, texts::kRemoveAll, 253, 188, 44, "removeAllAddresses",
+                texts::kRemoveAllAddressesName);
   QPushButton* extract = AddButton(this, units, texts::kExtract, 153, 67, 44, "extract");
   m_paneFiles = new CListPane(&m_listFiles, this);
   m_paneFiles->setObjectName(QStringLiteral("files"));
   m_paneFiles->setAccessibleName(FromProgramText(texts::kFilesToProcess));
   m_paneFiles->setGeometry(units.Rect(10, 12, 130, 154));
-  m_paneFiles->SetDecoder([](std::string_view path) { return PathToQString(path); });
+  m_paneFiles->SetDecoder([](std::string_view path) { return PathToQString(path); },
+                          [](const QString& path) { return PathFromQString(path); });
   m_paneAddresses = new CListPane(&m_listAddresses, this);
   m_paneAddresses->setObjectName(QStringLiteral("addresses"));
   m_paneAddresses->setAccessibleName(FromProgramText(texts::kExtractedAddresses));
@@ -151,11 +159,13 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
   m_fileCount = new CountLabel(this);
   m_fileCount->setObjectName(QStringLiteral("fileCount"));
   m_fileCount->setGeometry(units.Rect(10, 170, 134, 8));
-  AddLabel(this, QString(39, QLatin1Char('_')), units.Rect(7, 178, 137, 8));
+  AddRule(this, units.Rect(7, 178, 137, 8));
   m_addressCount = new CountLabel(this);
   m_addressCount->setObjectName(QStringLiteral("addressCount"));
   m_addressCount->setGeometry(units.Rect(209, 170, 134, 8));
-  AddLabel(this, QString(39, QLatin1Char('_')), units.Rect(205, 178, 138, 8));
+  AddRule(this, units.Rect(205, 178, 138, 8));
+  m_paneFiles->SetCountLine(m_fileCount);
+  m_paneAddresses->SetCountLine(m_addressCount);
 
   // Every button runs through the dispatch point that reports a failure.
   ConnectButton(transfer, this, &CExtractDlg::accept);

@@ -1,7 +1,6 @@
 #include "dialogs/lists_dlg.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 #include <new>
 
@@ -12,7 +11,9 @@
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
 #include "framework/message_box.h"
+#include "framework/rule_label.h"
 #include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 #include "resources/texts.h"
 
 namespace zofrin {
@@ -23,6 +24,9 @@ struct ButtonPlace {
   int x, y, width;
   const char* name;
   void (CListsDlg::*handler)();
+  // What a screen reader says: the visible text alone cannot tell the
+  // buttons apart, or is a sign.
+  const char* accessibleName = nullptr;
   const char* tooltip = nullptr;
 };
 
@@ -30,24 +34,29 @@ struct ButtonPlace {
 const ButtonPlace kButtons[] = {
     {texts::kTransfer, 325, 190, 33, "transfer", nullptr},
     {texts::kCancel, 110, 125, 27, "cancel", nullptr},
-    {texts::kLoad, 5, 190, 29, "load1", &CListsDlg::OnLoadList1},
-    {texts::kRemove, 34, 190, 33, "remove1", &CListsDlg::OnRemoveList1},
-    {texts::kRemoveAll, 67, 190, 39, "removeAll1", &CListsDlg::OnRemoveAllList1},
-    {texts::kLoad, 141, 190, 31, "load2", &CListsDlg::OnLoadList2},
-    {texts::kRemove, 172, 190, 34, "remove2", &CListsDlg::OnRemoveList2},
-    {texts::kRemoveAll, 206, 190, 39, "removeAll2", &CListsDlg::OnRemoveAllList2},
-    {texts::kRemove, 255, 190, 32, "remove3", &CListsDlg::OnRemoveList3},
-    {texts::kRemoveAll, 287, 190, 38, "removeAll3", &CListsDlg::OnRemoveAllList3},
-    {"List1>>List2", 9, 12, 48, "shift1To2", &CListsDlg::OnShift1To2},
-    {"List1>>List3", 61, 12, 47, "shift1To3", &CListsDlg::OnShift1To3},
-    {"List1<<List2", 141, 12, 52, "shift2To1", &CListsDlg::OnShift2To1},
-    {"List2>>List3", 193, 12, 50, "shift2To3", &CListsDlg::OnShift2To3},
-    {"List1<<List3", 254, 12, 49, "shift3To1", &CListsDlg::OnShift3To1},
-    {"List2<<List3", 306, 12, 49, "shift3To2", &CListsDlg::OnShift3To2},
-    {"+", 110, 57, 27, "union", &CListsDlg::OnUnion, texts::kUnionTip},
-    {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference, texts::kDifferenceTip},
-    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection, texts::kIntersectionTip},
-    {"/", 110, 108, 27, "split", &CListsDlg::OnSplit, texts::kSplitTip},
+    {texts::kLoad, 5, 190, 29, "load1", &CListsDlg::OnLoadList1, texts::kLoadInto1},
+    {texts::kRemove, 34, 190, 33, "remove1", &CListsDlg::OnRemoveList1, texts::kRemoveFrom1},
+    {texts::kRemoveAll, 67, 190, 39, "removeAll1", &CListsDlg::OnRemoveAllList1,
+     texts::kRemoveAllFrom1},
+    {texts::kLoad, 141, 190, 31, "load2", &CListsDlg::OnLoadList2, texts::kLoadInto2},
+    {texts::kRemove, 172, 190, 34, "remove2", &CListsDlg::OnRemoveList2, texts::kRemoveFrom2},
+    {texts::kRemoveAll, 206, 190, 39, "removeAll2", &CListsDlg::OnRemoveAllList2,
+     texts::kRemoveAllFrom2},
+    {texts::kRemove, 255, 190, 32, "remove3", &CListsDlg::OnRemoveList3, texts::kRemoveFrom3},
+    {texts::kRemoveAll, 287, 190, 38, "removeAll3", &CListsDlg::OnRemoveAllList3,
+     texts::kRemoveAllFrom3},
+    {"List1>>List2", 9, 12, 48, "shift1To2", &CListsDlg::OnShift1To2, texts::kMove1To2},
+    {"List1>>List3", 61, 12, 47, "shift1To3", &CListsDlg::OnShift1To3, texts::kMove1To3},
+    {"List1<<List2", 141, 12, 52, "shift2To1", &CListsDlg::OnShift2To1, texts::kMove2To1},
+    {"List2>>List3", 193, 12, 50, "shift2To3", &CListsDlg::OnShift2To3, texts::kMove2To3},
+    {"List1<<List3", 254, 12, 49, "shift3To1", &CListsDlg::OnShift3To1, texts::kMove3To1},
+    {"List2<<List3", 306, 12, 49, "shift3To2", &CListsDlg::OnShift3To2, texts::kMove3To2},
+    {"+", 110, 57, 27, "union", &CListsDlg::OnUnion, texts::kUnionName, texts::kUnionTip},
+    {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference, texts::kDifferenceName,
+     texts::kDifferenceTip},
+    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection,
+     texts::kIntersectionName, texts::kIntersectionTip},
+    {"/", 110, 108, 27, "split", &CListsDlg::OnSplit, texts::kSplitName, texts::kSplitTip},
 };
 
 }  // namespace
@@ -71,12 +80,17 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     auto* button = new QPushButton(FromProgramText(rule.text), this);
     button->setObjectName(QLatin1String(rule.name));
     button->setGeometry(units.Rect(rule.x, rule.y, rule.width, 14));
-    // The operation buttons are one sign each: the tooltip says what it does.
+    // The operation buttons are one sign each: the tooltip says what it does,
+    // and is what a screen reader gives as the button's description.
     if (rule.tooltip) button->setToolTip(FromProgramText(rule.tooltip));
+    if (rule.accessibleName) button->setAccessibleName(FromProgramText(rule.accessibleName));
     // Enter presses the button that has the focus; elsewhere (in a pane)
     // it presses Transfer, the default.
     button->setAutoDefault(true);
-    if (previous == nullptr) button->setDefault(true);
+    if (previous == nullptr) {
+      button->setDefault(true);
+      button->setAccessibleDescription(FromProgramText(texts::kTransferList3Description));
+    }
     // Every button runs through the dispatch point that reports a failure;
     // the panes and counts are shown again whatever happened.
     void (CListsDlg::*handler)() = rule.handler          ? rule.handler
@@ -102,7 +116,7 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
                          units.Rect(257, 41, 99, 128)};
   const char* names[] = {texts::kList1, texts::kList2, texts::kList3};
   for (int i = 0; i < 3; ++i) {
-    (new QLabel(QLatin1String(underscores[i]), this))->setGeometry(rules[i]);
+    (new RuleLabel(QLatin1String(underscores[i]), this))->setGeometry(rules[i]);
     m_counts[i] = new CountLabel(this);
     m_counts[i]->setObjectName(QStringLiteral("count%1").arg(i + 1));
     m_counts[i]->setGeometry(counts[i]);
@@ -110,6 +124,7 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     m_panes[i]->setObjectName(QStringLiteral("list%1").arg(i + 1));
     m_panes[i]->setAccessibleName(FromProgramText(names[i]));
     m_panes[i]->setGeometry(lists[i]);
+    m_panes[i]->SetCountLine(m_counts[i]);
     m_panes[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The lists come after every button in the tab order.
     setTabOrder(previous, m_panes[i]);

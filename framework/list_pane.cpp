@@ -1,18 +1,63 @@
 #include "framework/list_pane.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
+#include "framework/list_pane_accessible.h"
 #include "framework/text_codec.h"
 
 namespace zofrin {
+namespace {
+
+// Relative luminance of a colour, as contrast ratios are measured.
+double Luminance(const QColor& color) {
+  auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+         0.0722 * channel(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double x = Luminance(a), y = Luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Black or white, whichever stands out more from `background`: at least
+// 4.5:1 against any colour, so the focus can be seen on any row.
+QColor FocusColor(const QColor& background) {
+  return Contrast(Qt::black, background) >= Contrast(Qt::white, background) ? QColor(Qt::black)
+                                                                          : QColor(Qt::white);
+}
+
+// A frame one pixel (at any scale, one device-independent pixel) wide just
+// inside `rect`.
+void DrawFrame(QPainter& painter, const QRect& rect, const QColor& color) {
+  painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), color);
+  painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), color);
+  painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), color);
+  painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), color);
+}
+
+int AsChild(std::size_t index) { return static_cast<int>(std::min<std::size_t>(index, INT_MAX)); }
+
+}  // namespace
 
 CListPane::CListPane(SortedAddressList* list, QWidget* parent)
-    : QAbstractScrollArea(parent), m_list(list), m_decoder(&FromProgramText) {
+    : QAbstractScrollArea(parent),
+      m_list(list),
+      m_decoder(&FromProgramText),
+      m_encoder(&ToProgramText) {
+  InstallListPaneAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -39,6 +84,65 @@ void CListPane::Refresh() {
   ClampMarks();
   UpdateScrollBars();
   viewport()->update();
+  NotifyItems();
+}
+
+void CListPane::SetCountLine(QLabel* label) { m_countLine = label; }
+
+QString CListPane::CountLineText() const { return m_countLine ? m_countLine->text() : QString(); }
+
+bool CListPane::Listened() const { return m_read || QAccessible::isActive(); }
+
+void CListPane::NotifyItems() {
+  // Only assistive technology that listens, or has read the pane, is told,
+  // so that a pane nobody reads makes no interfaces.
+  if (!Listened()) return;
+  if (m_list->ItemsStamp() != m_toldItems) {
+    m_toldItems = m_list->ItemsStamp();
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+  }
+  const QString count = CountLineText();
+  if (count != m_toldCount) {
+    m_toldCount = count;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void CListPane::NotifyFocus() {
+  if (!Listened() || !hasFocus() || m_list->Empty()) return;
+  QAccessibleEvent event(this, QAccessible::Focus);
+  event.setChild(AsChild(m_caret));
+  QAccessible::updateAccessibility(&event);
+}
+
+void CListPane::UserChanged(const Before& before) {
+  viewport()->update();
+  const bool selection = m_list->Revision() != before.revision;
+  if (selection) emit selectionChanged();
+  if (!Listened() || m_list->Empty()) return;
+  if (m_caret != before.caret) NotifyFocus();
+  if (!selection) return;
+  // The item acted on: selected alone, added to the selection or taken out
+  // of it; and the pane's selection changed in any case.
+  const bool selected = m_list->IsSelected(m_caret);
+  const QAccessible::Event kind = selected && m_list->SelectedCount() == 1 ? QAccessible::Selection
+                                  : selected ? QAccessible::SelectionAdd
+                                             : QAccessible::SelectionRemove;
+  QAccessibleEvent item(this, kind);
+  item.setChild(AsChild(m_caret));
+  QAccessible::updateAccessibility(&item);
+  QAccessibleEvent within(this, QAccessible::SelectionWithin);
+  QAccessible::updateAccessibility(&within);
+}
+
+void CListPane::SetItemSelected(std::size_t index, bool selected) {
+  if (index >= m_list->Count()) return;
+  const Before before{index, m_list->Revision()};
+  m_list->SetSel(selected, index);
+  m_anchor = m_caret = index;
+  UserChanged(before);
 }
 
 void CListPane::ClampMarks() {
@@ -89,30 +193,28 @@ void CListPane::paintEvent(QPaintEvent*) {
   const std::size_t first = m_list->TopIndex();
   const std::size_t last = std::min(m_list->Count(), first + PageRows() + 1);
   const int margin = 2;
+  const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
   for (std::size_t i = first; i < last; ++i) {
     const QRect rect = RowRect(i);
     const bool selected = m_list->IsSelected(i);
+    const QColor background = selected ? pal.color(group, QPalette::Highlight)
+                                       : pal.color(group, QPalette::Base);
     if (selected) {
-      painter.fillRect(rect, pal.brush(active ? QPalette::Active : QPalette::Inactive,
-                                       QPalette::Highlight));
-      painter.setPen(pal.color(active ? QPalette::Active : QPalette::Inactive,
-                               QPalette::HighlightedText));
+      painter.fillRect(rect, pal.brush(group, QPalette::Highlight));
+      painter.setPen(pal.color(group, QPalette::HighlightedText));
     } else {
       painter.setPen(pal.color(QPalette::Text));
     }
     painter.drawText(rect.adjusted(margin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      m_decoder(m_list->Text(i)));
-    if (active && i == m_caret) {
-      QStyleOptionFocusRect option;
-      option.initFrom(this);
-      option.rect = rect.adjusted(0, 0, -1, -1);
-      // Some styles draw focus only once the keyboard has moved it, so
-      // after a click they would hide the caret; yet Ctrl+arrows move the
-      // caret alone and Ctrl+Space acts on it, so it is always shown.
-      option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-      option.backgroundColor = selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
+    // Always shown while the pane has the focus, not only once the keyboard
+    // moved it: Ctrl+arrows move the caret alone and Ctrl+Space acts on it.
+    if (active && i == m_caret) DrawFrame(painter, rect, FocusColor(background));
+  }
+  // An empty pane shows that it has the focus by a frame of its own.
+  if (active && m_list->Empty()) {
+    DrawFrame(painter, viewport()->rect().adjusted(1, 1, -1, -1),
+              FocusColor(pal.color(group, QPalette::Base)));
   }
 }
 
@@ -129,6 +231,9 @@ void CListPane::scrollContentsBy(int, int) {
 void CListPane::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  // The focus goes on to the caret's item once the toolkit has told that
+  // the pane itself took it.
+  if (Listened()) QTimer::singleShot(0, this, [this] { NotifyFocus(); });
 }
 
 void CListPane::focusOutEvent(QFocusEvent* event) {
@@ -138,7 +243,13 @@ void CListPane::focusOutEvent(QFocusEvent* event) {
 
 void CListPane::SelectOnly(std::size_t index) {
   if (m_list->Count() == 0) return;
-  m_list->SetSelRange(false, 0, m_list->Count() - 1);
+  // Moving through the list keeps one item selected, the caret's: it alone
+  // is let go, without a walk over every item.
+  if (m_list->SelectedCount() == 1 && m_caret < m_list->Count() && m_list->IsSelected(m_caret)) {
+    m_list->SetSel(false, m_caret);
+  } else {
+    m_list->SetSelRange(false, 0, m_list->Count() - 1);
+  }
   m_list->SetSel(true, index);
 }
 
@@ -160,12 +271,24 @@ void CListPane::EnsureVisible(std::size_t index) {
 }
 
 void CListPane::mousePressEvent(QMouseEvent* event) {
+  const std::size_t index = ItemAt(event->position().toPoint());
+  if (event->button() == Qt::RightButton) {
+    // The context menu that follows acts on what the pointer is on.
+    if (index != SortedAddressList::npos && !m_list->IsSelected(index)) {
+      const Before before = Now();
+      SelectOnly(index);
+      m_anchor = m_caret = index;
+      UserChanged(before);
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  const std::size_t index = ItemAt(event->position().toPoint());
   if (index == SortedAddressList::npos) return;
+  const Before before = Now();
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (mods & Qt::ShiftModifier) {
     SelectFromAnchor(index, mods & Qt::ControlModifier);
@@ -178,8 +301,7 @@ void CListPane::mousePressEvent(QMouseEvent* event) {
   }
   m_caret = index;
   m_dragging = !(mods & Qt::ControlModifier);
-  viewport()->update();
-  emit selectionChanged();
+  UserChanged(before);
 }
 
 void CListPane::mouseMoveEvent(QMouseEvent* event) {
@@ -189,11 +311,11 @@ void CListPane::mouseMoveEvent(QMouseEvent* event) {
   std::size_t index = ItemAt(point);
   if (index == SortedAddressList::npos) index = m_list->Count() - 1;
   if (index == m_caret) return;
+  const Before before = Now();
   SelectFromAnchor(index, false);
   m_caret = index;
   EnsureVisible(index);
-  viewport()->update();
-  emit selectionChanged();
+  UserChanged(before);
 }
 
 void CListPane::keyPressEvent(QKeyEvent* event) {
@@ -203,6 +325,8 @@ void CListPane::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const std::size_t rows = PageRows();
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const Before before = Now();
   std::size_t target = m_caret;
   switch (event->key()) {
     case Qt::Key_Up: target = m_caret > 0 ? m_caret - 1 : 0; break;
@@ -212,31 +336,67 @@ void CListPane::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: target = 0; break;
     case Qt::Key_End: target = count - 1; break;
     case Qt::Key_Space:
-      if (event->modifiers() & Qt::ControlModifier) {
+      if (mods & Qt::ControlModifier) {
         m_list->SetSel(!m_list->IsSelected(m_caret), m_caret);
         m_anchor = m_caret;
-      } else if (event->modifiers() & Qt::ShiftModifier) {
+      } else if (mods & Qt::ShiftModifier) {
         SelectFromAnchor(m_caret, false);
       } else {
         SelectOnly(m_caret);
         m_anchor = m_caret;
       }
-      viewport()->update();
-      emit selectionChanged();
+      UserChanged(before);
       return;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    default: {
+      const QString text = event->text();
+      if (!text.isEmpty() && text.front().isPrint() &&
+          !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        TypeAhead(text);
+        return;
+      }
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+    }
   }
-  const Qt::KeyboardModifiers mods = event->modifiers();
-  m_caret = target;
   if (mods & Qt::ShiftModifier) {
     SelectFromAnchor(target, mods & Qt::ControlModifier);
   } else if (!(mods & Qt::ControlModifier)) {
     SelectOnly(target);
     m_anchor = target;
   }
+  m_caret = target;
   EnsureVisible(target);
-  viewport()->update();
-  if (!(mods & Qt::ControlModifier) || (mods & Qt::ShiftModifier)) emit selectionChanged();
+  UserChanged(before);
+}
+
+void CListPane::TypeAhead(const QString& typed) {
+  // Letters typed within the platform's keyboard input interval make one
+  // prefix; after a pause it starts afresh.
+  const bool afresh = !m_sinceTyped.isValid() ||
+                      m_sinceTyped.elapsed() > QApplication::keyboardInputInterval();
+  m_sinceTyped.start();
+  m_typed = afresh ? typed : m_typed + typed;
+  QString prefix = m_typed;
+  std::size_t start;
+  if (prefix.size() > 1 && prefix.count(prefix.back()) == prefix.size()) {
+    // One letter again and again steps through the items beginning with it.
+    prefix = prefix.left(1);
+    start = m_caret;
+  } else if (afresh) {
+    // A new search goes on after the caret, or from the top while nothing
+    // is selected.
+    start = m_list->SelectedCount() == 0 ? SortedAddressList::npos : m_caret;
+  } else {
+    // A longer prefix may still fit the caret's item.
+    start = m_caret == 0 ? SortedAddressList::npos : m_caret - 1;
+  }
+  const std::size_t found = m_list->FindPrefix(start, m_encoder(prefix));
+  if (found == SortedAddressList::npos) return;
+  const Before before = Now();
+  SelectOnly(found);
+  m_anchor = m_caret = found;
+  EnsureVisible(found);
+  UserChanged(before);
 }
 
 }  // namespace zofrin

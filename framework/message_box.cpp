@@ -1,6 +1,9 @@
 #include "framework/message_box.h"
 
+#include <QLabel>
+
 #include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 #include "resources/texts.h"
 
 namespace zofrin {
@@ -19,6 +22,20 @@ Script& TheScript() {
 
 }  // namespace
 
+void MessageBoxes::NameIcon(QMessageBox* box) {
+  // The toolkit shows the icon as a picture without a name.
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+  const char* name = nullptr;
+  switch (box->icon()) {
+    case QMessageBox::Information: name = texts::kInformationIconName; break;
+    case QMessageBox::Question: name = texts::kQuestionIconName; break;
+    case QMessageBox::Warning: name = texts::kWarningIconName; break;
+    case QMessageBox::Critical: name = texts::kErrorIconName; break;
+    case QMessageBox::NoIcon: break;
+  }
+  if (label && name) label->setAccessibleName(FromProgramText(name));
+}
+
 MessageBoxes::Button MessageBoxes::Show(QWidget* parent, const QString& caption,
                                         const QString& text, QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons,
@@ -33,6 +50,7 @@ MessageBoxes::Button MessageBoxes::Show(QWidget* parent, const QString& caption,
   }
   QMessageBox box(icon, caption, text, buttons, parent);
   box.setDefaultButton(defaultButton);
+  NameIcon(&box);
   return static_cast<Button>(box.exec());
 }
 

@@ -36,6 +36,9 @@ class MessageBoxes {
   // A command that failed: caption "Zofrin", stop icon, OK.
   static void Error(QWidget* parent, const QString& text);
 
+  // Gives the box's icon the name a screen reader reads for it.
+  static void NameIcon(QMessageBox* box);
+
   static Button Show(QWidget* parent, const QString& caption, const QString& text,
                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                      Button defaultButton);

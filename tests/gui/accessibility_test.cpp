@@ -1,14 +1,21 @@
 // Every control a person can reach has a name that assistive technology
-// reads out, and every command can be reached from the keyboard through a
-// menu mnemonic.
+// reads out, buttons can be told apart by it, pictures have names, every
+// list pane reads as a list of its items, and every command can be reached
+// from the keyboard through a menu mnemonic.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
+#include <QRegularExpression>
 #include <QToolBar>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "app/address_dialogs.h"
@@ -17,7 +24,9 @@
 #include "app/main_frame.h"
 #include "app/zofrin_doc.h"
 #include "dialogs/extract_dlg.h"
+#include "app/zofrin_view.h"
 #include "dialogs/lists_dlg.h"
+#include "framework/list_pane.h"
 #include "gui_test_support.h"
 #include "resources/commands.h"
 
@@ -26,14 +35,16 @@ using namespace zofrin::test;
 
 namespace {
 
-// The controls of `window` that take input and have no accessible name;
-// `checked` counts the controls looked at.
+// The controls of `window` that take input, and the pictures, that have no
+// accessible name; `checked` counts the widgets looked at.
 QStringList UnnamedControls(QWidget* window, int& checked) {
   QStringList unnamed;
   for (QWidget* widget : window->findChildren<QWidget*>()) {
+    auto* label = qobject_cast<QLabel*>(widget);
+    const bool picture = label && !label->pixmap().isNull();
     const bool control = qobject_cast<QAbstractButton*>(widget) ||
                          qobject_cast<QLineEdit*>(widget) ||
-                         qobject_cast<QAbstractScrollArea*>(widget);
+                         qobject_cast<QAbstractScrollArea*>(widget) || picture;
     if (!control || widget->isHidden()) continue;
     // A scroll area's own scroll bars belong to it.
     if (qobject_cast<QAbstractScrollArea*>(widget->parentWidget())) continue;
@@ -46,6 +57,97 @@ QStringList UnnamedControls(QWidget* window, int& checked) {
     }
   }
   return unnamed;
+}
+
+// Buttons whose name is shared with another button, says no word, or any
+// widget that reads as a line of underscores.
+QStringList UnclearNames(QWidget* window) {
+  QStringList unclear;
+  QStringList names;
+  const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
+  const QRegularExpression rule(QStringLiteral("^_+$"));
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (widget->isHidden()) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    if (!accessible) continue;
+    const QString name = accessible->text(QAccessible::Name);
+    if (rule.match(name).hasMatch()) unclear << QStringLiteral("rule read as text");
+    if (!qobject_cast<QAbstractButton*>(widget) || widget->inherits("QToolBarExtension")) continue;
+    if (!word.match(name).hasMatch()) unclear << QStringLiteral("no word: ") + name;
+    if (names.contains(name)) unclear << QStringLiteral("shared: ") + name;
+    names << name;
+  }
+  return unclear;
+}
+
+QStringList ChildNames(QAccessibleInterface* list) {
+  QStringList names;
+  for (int i = 0; i < list->childCount(); ++i) names << list->child(i)->text(QAccessible::Name);
+  return names;
+}
+
+// One of the six panes in its window, filled with four items, and how that
+// window removes the pane's selected items.
+struct PaneInWindow {
+  std::unique_ptr<CZofrinDoc> document;
+  std::unique_ptr<QWidget> window;
+  CListPane* pane = nullptr;
+  std::function<void()> removeSelected;
+  QString countPrefix = QStringLiteral("Number of addresses: ");
+};
+
+const QStringList kItems = {"carl@example.net", "Ann@example.com", "dora@example.com",
+                            "bob@example.org"};
+const QStringList kShown = {"Ann@example.com", "bob@example.org", "carl@example.net",
+                            "dora@example.com"};
+
+void Fill(ListPane& data) {
+  for (const QString& item : kItems) {
+    data.list.Insert(item.toStdString());
+    data.set.Store(item.toStdString());
+  }
+}
+
+PaneInWindow MakePane(const QString& kind) {
+  PaneInWindow made;
+  if (kind == "main list") {
+    made.document = std::make_unique<CZofrinDoc>();
+    auto frame = std::make_unique<CMainFrame>(made.document.get());
+    CZofrinView* view = frame->View();
+    made.document->m_setAddresses = MakeSet(kItems);
+    view->OnInitialUpdate();
+    made.pane = view->ListPane();
+    made.removeSelected = [view] { view->OnDelete(); };
+    made.window = std::move(frame);
+  } else if (kind == "files" || kind == "extracted") {
+    auto dialog = std::make_unique<CExtractDlg>(nullptr);
+    CExtractDlg* raw = dialog.get();
+    if (kind == "files") {
+      raw->AddFiles(kItems);
+      made.pane = raw->FilesPane();
+      made.removeSelected = [raw] { raw->OnRemoveFiles(); };
+      made.countPrefix = QStringLiteral("Number of files: ");
+    } else {
+      for (const QString& item : kItems) raw->m_listAddresses.Insert(item.toStdString());
+      raw->OnRemoveAddresses();  // with nothing selected: shows the count
+      made.pane = raw->AddressesPane();
+      made.removeSelected = [raw] { raw->OnRemoveAddresses(); };
+    }
+    made.window = std::move(dialog);
+  } else {
+    auto dialog = std::make_unique<CListsDlg>(nullptr);
+    CListsDlg* raw = dialog.get();
+    const int index = kind.back().digitValue();
+    Fill(index == 1 ? raw->m_pane1 : index == 2 ? raw->m_pane2 : raw->m_pane3);
+    void (CListsDlg::*remove)() = index == 1   ? &CListsDlg::OnRemoveList1
+                                  : index == 2 ? &CListsDlg::OnRemoveList2
+                                               : &CListsDlg::OnRemoveList3;
+    (raw->*remove)();  // with nothing selected: shows the count
+    made.pane = raw->Pane(index);
+    made.removeSelected = [raw, remove] { (raw->*remove)(); };
+    made.window = std::move(dialog);
+  }
+  return made;
 }
 
 }  // namespace
@@ -85,6 +187,186 @@ class AccessibilityTest : public QObject {
     const QStringList unnamed = UnnamedControls(tested, checked);
     QVERIFY(checked > 0);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+  }
+
+  // Buttons are told apart by name alone: none shares its name with
+  // another in its window, each says a word ("+" is "Union"), and no rule
+  // of underscores is read as text. Message boxes' icons are named.
+  void buttonsCanBeToldApart_data() { everyControlHasAName_data(); }
+
+  void buttonsCanBeToldApart() {
+    QFETCH(QString, window);
+    CZofrinDoc document;
+    CMainFrame frame(&document);
+    std::unique_ptr<QWidget> dialog;
+    if (window == "About") dialog = std::make_unique<CAboutDlg>(&frame);
+    if (window == "Add") dialog = std::make_unique<CAddAddressDlg>(&frame);
+    if (window == "Modify") dialog = std::make_unique<CModifyAddressDlg>(&frame);
+    if (window == "Find") dialog = std::make_unique<CFindAddressDlg>(&frame);
+    if (window == "Size of group") dialog = std::make_unique<CGroupSizeDlg>(&frame);
+    if (window == "extraction") dialog = std::make_unique<CExtractDlg>(&frame);
+    if (window == "lists") dialog = std::make_unique<CListsDlg>(&frame);
+    if (window == "help") dialog = std::make_unique<HelpWindow>(&frame);
+    QWidget* tested = dialog ? dialog.get() : &frame;
+    tested->show();
+    const QStringList unclear = UnclearNames(tested);
+    QVERIFY2(unclear.isEmpty(), qPrintable(unclear.join(QStringLiteral(", "))));
+    if (window == "lists") {
+      auto* plus = tested->findChild<QAbstractButton*>(QStringLiteral("union"));
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(plus);
+      QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Union"));
+      QVERIFY(accessible->text(QAccessible::Description).startsWith(QStringLiteral("Union: ")));
+      QCOMPARE(plus->text(), QStringLiteral("+"));  // what is shown stays
+    }
+  }
+
+  void messageBoxIconsHaveNames() {
+    for (QMessageBox::Icon icon : {QMessageBox::Information, QMessageBox::Question,
+                                   QMessageBox::Warning, QMessageBox::Critical}) {
+      QMessageBox box(icon, QStringLiteral("Zofrin"), QStringLiteral("text"));
+      MessageBoxes::NameIcon(&box);
+      int checked = 0;
+      const QStringList unnamed = UnnamedControls(&box, checked);
+      QVERIFY(checked > 0);
+      QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    }
+  }
+
+  void panesReadAsLists_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"main list", "files", "extracted", "List 1", "List 2", "List 3"}) {
+      QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+  }
+
+  // Each pane is a list of its items in display order, with the count line
+  // as its description; the focus follows the caret, the selection shows
+  // in the items' states, and a changed list is read afresh. (The events
+  // that tell of these changes need a platform that carries them, which the
+  // offscreen one does not: the end-to-end test hears them through AT-SPI.)
+  void panesReadAsLists() {
+    QFETCH(QString, kind);
+    PaneInWindow made = MakePane(kind);
+    CListPane* pane = made.pane;
+    made.window->show();
+    made.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(made.window.get()));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane);
+    QCOMPARE(list->role(), QAccessible::List);
+    QVERIFY(list->state().multiSelectable);
+    QCOMPARE(list->childCount(), 4);
+    QCOMPARE(ChildNames(list), kShown);
+    QCOMPARE(list->child(2)->role(), QAccessible::ListItem);
+    QCOMPARE(list->text(QAccessible::Description), made.countPrefix + QStringLiteral("4"));
+    QAccessibleTableInterface* table = list->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->columnCount(), 1);
+    QCOMPARE(list->indexOfChild(table->cellAt(3, 0)), 3);
+
+    pane->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pane, Qt::Key_Down);
+    QCOMPARE(pane->Caret(), std::size_t{1});
+    QVERIFY(list->child(1)->state().focused);
+    QVERIFY(!list->child(0)->state().focused);
+    QCOMPARE(list->focusChild(), list->child(1));
+
+    QTest::keyClick(pane, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(list->child(2)->state().focused);
+    QVERIFY(!list->child(0)->state().selected);
+    QVERIFY(list->child(1)->state().selected);
+    QVERIFY(list->child(2)->state().selected);
+    QVERIFY(!list->child(3)->state().selected);
+    QCOMPARE(table->selectedRows(), QList<int>({1, 2}));
+
+    // Selection can be set from outside too.
+    QVERIFY(table->selectRow(3));
+    QVERIFY(pane->List().IsSelected(3));
+    QVERIFY(table->unselectRow(3));
+
+    // Type-ahead: "d" goes to the item that begins with it.
+    QTest::keyClicks(pane, QStringLiteral("d"));
+    QCOMPARE(pane->Caret(), std::size_t{3});
+    QCOMPARE(list->focusChild(), list->child(3));
+    QCOMPARE(table->selectedRows(), QList<int>({3}));
+
+    // The items change: the pane reads its new items and count.
+    made.removeSelected();
+    QCOMPARE(list->text(QAccessible::Description), made.countPrefix + QStringLiteral("3"));
+    QCOMPARE(list->childCount(), 3);
+    QCOMPARE(ChildNames(list), kShown.mid(0, 3));
+  }
+
+  // A pane holds no item's interface until asked, and not many after.
+  void paneItemsAreMadeOnDemand() {
+    SortedAddressList items;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) texts.push_back("a" + std::to_string(100000 + i) + "@x.org");
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    items.InsertMany(views);
+    CListPane pane(&items);
+    pane.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&pane);
+    QCOMPARE(list->childCount(), 20000);
+    QAccessibleInterface* last = list->child(19999);
+    QCOMPARE(last->text(QAccessible::Name), QStringLiteral("a119999@x.org"));
+    QCOMPARE(list->child(19999), last);  // the same, while kept
+    const QAccessible::Id id = QAccessible::uniqueId(last);
+    // Reading every item keeps no more than a bounded number of them.
+    for (int i = 0; i < list->childCount(); ++i) QVERIFY(list->child(i)->isValid());
+    QVERIFY(!QAccessible::accessibleInterface(id));
+    // A changed list lets go of items made before.
+    QAccessibleInterface* first = list->child(0);
+    const QAccessible::Id firstId = QAccessible::uniqueId(first);
+    items.Delete(0);
+    pane.Refresh();
+    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("a100001@x.org"));
+    QVERIFY(!QAccessible::accessibleInterface(firstId));
+  }
+
+  // An empty pane with the focus looks different from one without it.
+  void focusedEmptyPaneShowsTheFocus() {
+    SortedAddressList empty;
+    QWidget window;
+    auto* pane = new CListPane(&empty, &window);
+    pane->setGeometry(0, 0, 200, 120);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 130, 200, 20);
+    window.resize(200, 160);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    const QImage unfocused = pane->viewport()->grab().toImage();
+    pane->setFocus();
+    QVERIFY(pane->hasFocus());
+    QVERIFY(pane->viewport()->grab().toImage() != unfocused);
+  }
+
+  // The guide reads as a document: its headings are headings, its
+  // pictures are named by their alternative text, and no part reads as an
+  // object replacement character.
+  void guideReadsAsADocument() {
+    HelpWindow window;
+    window.show();
+    QAccessibleInterface* document = QAccessible::queryAccessibleInterface(
+        window.findChild<QWidget*>(QStringLiteral("helpBrowser")));
+    QCOMPARE(document->role(), QAccessible::Document);
+    QStringList headings, pictures;
+    for (int i = 0; i < document->childCount(); ++i) {
+      QAccessibleInterface* part = document->child(i);
+      const QString name = part->text(QAccessible::Name);
+      QVERIFY2(!name.contains(QChar(0xFFFC)), qPrintable(name));
+      QVERIFY(!name.isEmpty());
+      QCOMPARE(document->indexOfChild(part), i);
+      if (part->role() == QAccessible::Heading) headings << name;
+      if (part->role() == QAccessible::Graphic) pictures << name;
+    }
+    QVERIFY2(headings.contains(QStringLiteral("Using Zofrin")), qPrintable(headings.join("|")));
+    QVERIFY(headings.contains(QStringLiteral("The main window")));
+    QCOMPARE(pictures, QStringList({"Zofrin's main window with a list of addresses",
+                                    "The lists dialog with three lists"}));
   }
 
   // Each menu and each item in it has a mnemonic of its own, so that every

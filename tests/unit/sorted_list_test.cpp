@@ -24,15 +24,17 @@ std::string Folded(std::string_view text) {
   return out;
 }
 
-// Find exact as described: the first item after `start` (from the top when
-// there is none), going down and wrapping around to `start` itself.
-std::size_t PlainFindExact(const SortedAddressList& list, std::size_t start,
-                           std::string_view text) {
+// The searches as described: the first item after `start` (from the top
+// when there is none), going down and wrapping around to `start` itself,
+// whose text equals `text` ignoring case, or with `prefix`, begins with it.
+std::size_t PlainFind(const SortedAddressList& list, std::size_t start, std::string_view text,
+                      bool prefix) {
   const std::size_t count = list.Count();
   const std::size_t begin = start == npos ? 0 : start + 1;
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t i = (begin + k) % count;
-    if (Folded(list.Text(i)) == Folded(text)) return i;
+    const std::string item = Folded(list.Text(i));
+    if (prefix ? item.starts_with(Folded(text)) : item == Folded(text)) return i;
   }
   return npos;
 }
@@ -189,20 +191,35 @@ TEST(SortedListTest, CompareDisplayMatchesThePlainRule) {
   }
 }
 
-TEST(SortedListTest, FindExactMatchesTheWrappingSearch) {
+// Both searches, from every start, against the plain wrapping walk; the
+// pool's texts serve as whole texts and as prefixes (empty, one letter,
+// shorter and longer than the eight bytes the items keep folded).
+TEST(SortedListTest, SearchesMatchTheWrappingWalk) {
   std::mt19937 rng(8);
   const Strings pool = Pool();
   for (int round = 0; round < 300; ++round) {
     SortedAddressList list;
     for (std::size_t n = rng() % 10; n > 0; --n) list.Insert(pool[rng() % pool.size()]);
     for (const std::string& text : pool) {
-      ASSERT_EQ(list.FindExact(npos, text), PlainFindExact(list, npos, text));
-      for (std::size_t start = 0; start < list.Count(); ++start) {
-        ASSERT_EQ(list.FindExact(start, text), PlainFindExact(list, start, text))
+      for (std::size_t start = npos; start == npos || start < list.Count(); ++start) {
+        ASSERT_EQ(list.FindExact(start, text), PlainFind(list, start, text, false))
             << Describe(list) << " from " << start << " for " << text;
+        ASSERT_EQ(list.FindPrefix(start, text), PlainFind(list, start, text, true))
+            << Describe(list) << " from " << start << " prefix " << text;
       }
     }
   }
+}
+
+TEST(SortedListTest, FindPrefixWalksTheMatchesAndWraps) {
+  SortedAddressList list = ListOf({"bob@x.org", "Ann@x.org", "anna@x.org", "carl@x.org"});
+  EXPECT_EQ(list.FindPrefix(npos, "AN"), 0u);
+  EXPECT_EQ(list.FindPrefix(0, "an"), 1u);
+  EXPECT_EQ(list.FindPrefix(1, "an"), 0u);  // wraps around
+  EXPECT_EQ(list.FindPrefix(2, "b"), 2u);   // back to the start itself
+  EXPECT_EQ(list.FindPrefix(0, "c"), 3u);
+  EXPECT_EQ(list.FindPrefix(npos, "d"), npos);
+  EXPECT_EQ(list.FindPrefix(npos, "carl@x.org!"), npos);
 }
 
 }  // namespace
