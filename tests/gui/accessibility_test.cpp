@@ -371,6 +371,32 @@ class AccessibilityTest : public QObject {
 
   // Each menu and each item in it has a mnemonic of its own, so that every
   // command is a few keys away.
+  // A menu item reads as its text alone; its shortcut is its key binding.
+  void menuItemsReadWithoutTheirShortcuts() {
+    CZofrinDoc document;
+    CMainFrame frame(&document);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    int shortcuts = 0;
+    for (QAction* title : frame.menuBar()->actions()) {
+      QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(title->menu());
+      QVERIFY(menu);
+      for (int i = 0; i < menu->childCount(); ++i) {
+        QAccessibleInterface* item = menu->child(i);
+        if (item->role() == QAccessible::Separator) continue;
+        const QString name = item->text(QAccessible::Name);
+        QVERIFY2(!name.contains(QLatin1Char('\t')) && !name.contains(QLatin1Char('&')),
+                 qPrintable(name));
+        const QAction* action = title->menu()->actions().at(i);
+        if (action->shortcut().isEmpty()) continue;
+        ++shortcuts;
+        QCOMPARE(item->text(QAccessible::Accelerator),
+                 action->shortcut().toString(QKeySequence::NativeText));
+      }
+    }
+    QCOMPARE(shortcuts, 4);  // New, Open, Save, What's This?
+  }
+
   void everyCommandHasAMnemonic() {
     QStringList titles;
     for (int index = 1; index < int(std::size(commands::kMenuTitles)); ++index) {
