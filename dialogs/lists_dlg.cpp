@@ -92,14 +92,11 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
       button->setAccessibleDescription(FromProgramText(texts::kTransferList3Description));
     }
     // Every button runs through the dispatch point that reports a failure;
-    // the panes and counts are shown again whatever happened.
+    // after one, the panes and counts show what the failure left.
     void (CListsDlg::*handler)() = rule.handler          ? rule.handler
                                    : previous == nullptr ? &CListsDlg::accept
                                                          : &CListsDlg::reject;
-    connect(button, &QPushButton::clicked, this, [this, handler] {
-      RunGuarded(this, CommandSource::kDialogButton, [&] { (this->*handler)(); });
-      RunGuarded(this, CommandSource::kDialogButton, [&] { RefreshAll(); });
-    });
+    ConnectButton(button, this, handler, &CListsDlg::RefreshAll);
     if (previous) setTabOrder(previous, button);
     previous = button;
   }

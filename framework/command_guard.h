@@ -44,11 +44,17 @@ bool RunGuarded(QWidget* parent, CommandSource source, Command&& command) noexce
 }
 
 // Runs `handler` of `dialog` through RunGuarded, as a dialog button, when
-// `button` is clicked.
+// `button` is clicked. Should it fail, `afterFailure` (if given) shows the
+// dialog as the failure left it.
 template <class Dialog, class Base>
-void ConnectButton(QAbstractButton* button, Dialog* dialog, void (Base::*handler)()) {
-  QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, handler] {
-    RunGuarded(dialog, CommandSource::kDialogButton, [&] { (dialog->*handler)(); });
+void ConnectButton(QAbstractButton* button, Dialog* dialog, void (Base::*handler)(),
+                   void (Base::*afterFailure)() = nullptr) {
+  QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, handler, afterFailure] {
+    const bool done =
+        RunGuarded(dialog, CommandSource::kDialogButton, [&] { (dialog->*handler)(); });
+    if (!done && afterFailure) {
+      RunGuarded(dialog, CommandSource::kDialogButton, [&] { (dialog->*afterFailure)(); });
+    }
   });
 }
 
