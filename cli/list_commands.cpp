@@ -164,13 +164,9 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
 }  // namespace
 
 int RunList(const Command&, const Args& args, Cli& cli) {
-  ListFileError error;
-  error.path = std::string(args.operands[0]);
   std::string bytes;
-  bool opened = false;
-  error.cause = ReadWholeFile(error.path, bytes, &opened);
-  if (error.cause != FileErrorCause::kNone) {
-    error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
+  ListFileError error = ReadListFileBytes(std::string(args.operands[0]), bytes);
+  if (!error.Ok()) {
     cli.ListError(error);
     return cli.Finish();
   }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "address/file_io.h"
+#include "address/list_file.h"
 #include "framework/busy_cursor.h"
 #include "framework/document.h"
 #include "framework/file_dialogs.h"
@@ -84,27 +85,23 @@ bool DocumentController::OpenDocumentFile(const QString& path, bool prompt) {
 
 bool DocumentController::ReadFile(const QString& path) {
   ListFileError error;
-  error.path = PathFromQString(path);
   {
     BusyCursor busy;
     std::string bytes;
-    bool opened = false;
     try {
-      error.cause = ReadWholeFile(error.path, bytes, &opened);
+      error = ReadListFileBytes(PathFromQString(path), bytes);
     } catch (const std::bad_alloc&) {
+      // Memory runs out only once the file is open.
+      error.path = PathFromQString(path);
       error.kind = ListFileError::Kind::kOutOfMemory;
     }
-    if (!opened) {
+    if (error.kind == ListFileError::Kind::kOpen) {
       // Nothing is touched when the file cannot even be opened.
-      error.kind = ListFileError::Kind::kOpen;
       MessageBoxes::Warning(m_window, ListFileMessage(error, false));
       return false;
     }
     m_document->DeleteContents();
     m_document->SetModifiedFlag(true);
-    if (error.kind == ListFileError::Kind::kNone && error.cause != FileErrorCause::kNone) {
-      error.kind = ListFileError::Kind::kIo;
-    }
     // Running out of memory anywhere, in reading the contents or in the
     // view's rebuilding of itself, fails the open as a whole.
     try {
