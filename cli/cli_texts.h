@@ -8,6 +8,8 @@ namespace zofrin::cli_texts {
 inline constexpr char kProgram[] = "zofrin-cli";
 inline constexpr char kStandardInput[] = "standard input";
 inline constexpr char kStandardOutput[] = "standard output";
+inline constexpr char kStandardInputIsFolder[] = "standard input is a folder.";
+inline constexpr char kOutputNamedTwice[] = "ABOVE and BELOW name the same file";
 // The same name and version as the desktop program's.
 inline constexpr char kVersion[] = "Zofrin 1.0.0.1\n";
 
