@@ -1,5 +1,7 @@
 #include "framework/document_controller.h"
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
@@ -23,12 +25,21 @@ QStringList ListFilters() {
 
 QString DefaultSuffix() { return FromProgramText(texts::kDefaultExtension).mid(1); }
 
+// Whether two names lead to one file (the same device and inode), or are
+// the same absolute name for a file that is not there.
 bool SameFile(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
-  const QFileInfo first(a), second(b);
-  const QString canonicalA = first.canonicalFilePath(), canonicalB = second.canonicalFilePath();
-  if (!canonicalA.isEmpty() && !canonicalB.isEmpty()) return canonicalA == canonicalB;
-  return first.absoluteFilePath() == second.absoluteFilePath();
+  struct stat first {}, second {};
+  if (::stat(PathFromQString(a).c_str(), &first) == 0 &&
+      ::stat(PathFromQString(b).c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+bool Exists(const QString& path) {
+  struct stat st {};
+  return ::stat(PathFromQString(path).c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -175,7 +186,7 @@ bool DocumentController::OnRecentFile(int index) {
   if (OpenDocumentFile(path)) return true;
   // A recent file that cannot be opened leaves the list, unless the user
   // only cancelled the save prompt.
-  if (!QFileInfo::exists(path)) {
+  if (!Exists(path)) {
     m_recent.Remove(m_recent.Paths().indexOf(path));
     emit recentFilesChanged();
   }

@@ -1,6 +1,11 @@
 // The document's life cycle through the program's file commands: New,
 // Open, Save, Save As, the save prompt, the recent files, dropped files, and
 // what every failure to open or save leaves behind.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +19,7 @@
 #include "app/zofrin_view.h"
 #include "framework/document_controller.h"
 #include "gui_test_support.h"
+#include "tests/support/watchdog.h"
 
 using namespace zofrin;
 using namespace zofrin::commands;
@@ -24,6 +30,19 @@ namespace {
 const QStringList kFour = {"ann@example.com", "bob@example.com", "carl@example.net",
                            "dora@example.org"};
 const QStringList kFilters = {"Email Files (*.lse)", "All Files (*.*)"};
+
+// A socket bound at `path`, left there as a file of its kind.
+bool MakeSocket(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (name.size() >= qsizetype(sizeof address.sun_path)) return false;
+  std::copy(name.begin(), name.end(), address.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
 
 QString CountLine(int count) { return QStringLiteral("Number of addresses: %1").arg(count); }
 
@@ -340,6 +359,11 @@ class DocumentTest : public QObject {
     QTest::newRow("no permission") << "unreadable" << "Access to %1 was denied.";
     QTest::newRow("missing folder") << "missing folder" << "%1 was not found.";
     QTest::newRow("a folder") << "folder" << "Access to %1 was denied.";
+    // Refused at once, without waiting for a writer or reading without end.
+    const QString special = QStringLiteral("An invalid file handle was associated with %1.");
+    QTest::newRow("a named pipe") << "fifo" << special;
+    QTest::newRow("an endless device") << "device" << special;
+    QTest::newRow("a socket") << "socket" << special;
   }
 
   // A file that cannot be opened leaves the list, its file, its flag and the
@@ -356,12 +380,21 @@ class DocumentTest : public QObject {
       target = Path("no-folder/target.lse");
     } else if (setup == "folder") {
       QVERIFY(QDir(m_dir->path()).mkdir("target.lse"));
+    } else if (setup == "fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (setup == "device") {
+      target = QStringLiteral("/dev/zero");
+    } else if (setup == "socket") {
+      QVERIFY(MakeSocket(target));
     }
     Open("four.lse", kFour);
     DeleteFirst();
     const DocumentState before = State();
     MessageBoxes::QueueAnswer(QMessageBox::No);
-    QVERIFY(!m_controller->OpenDocumentFile(target));
+    {
+      Watchdog watchdog("opening " + target.toStdString());
+      QVERIFY(!m_controller->OpenDocumentFile(target));
+    }
     const auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t{2});  // the save prompt, then the failure
     QCOMPARE(shown[1].caption, QStringLiteral("Zofrin"));
@@ -426,6 +459,9 @@ class DocumentTest : public QObject {
     QTest::newRow("into a missing folder") << "" << "none/new.lse" << "%1 was not found.";
     QTest::newRow("into a read-only folder")
         << "read-only folder" << "new.lse" << "Access to %1 was denied.";
+    const QString special = QStringLiteral("An invalid file handle was associated with %1.");
+    QTest::newRow("over a named pipe") << "fifo" << "pipe.lse" << special;
+    QTest::newRow("through a link to a device") << "device" << "device.lse" << special;
   }
 
   // A failed save reports the cause and leaves the old file byte for byte,
@@ -446,11 +482,16 @@ class DocumentTest : public QObject {
                                                        QFileDevice::ExeOwner));
     } else if (setup == "full") {
       SetWriteLimitForTesting(5);
+    } else if (setup == "fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(Path(saveAs)).constData(), 0600), 0);
+    } else if (setup == "device") {
+      QVERIFY(QFile::link(QStringLiteral("/dev/null"), Path(saveAs)));
     }
     const QStringList entries = FolderEntries(m_dir->path());
     const DocumentState before = State();
 
     const QString target = saveAs.isEmpty() ? path : Path(saveAs);
+    Watchdog watchdog("saving to " + target.toStdString());
     if (saveAs.isEmpty()) {
       m_frame->Dispatch(kFileSave);
     } else {
