@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "address/file_io.h"
@@ -18,6 +21,7 @@
 #include "app/zofrin_doc.h"
 #include "app/zofrin_view.h"
 #include "framework/document_controller.h"
+#include "framework/text_codec.h"
 #include "gui_test_support.h"
 #include "tests/support/watchdog.h"
 
@@ -339,6 +343,47 @@ class DocumentTest : public QObject {
     QString ini = QStringLiteral("[Recent File List]\n");
     for (int i = 0; i < 4; ++i) ini += QStringLiteral("File%1=%2\n").arg(i + 1).arg(expected[i]);
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingsFile())), ini);
+  }
+
+  // Names as the system gives them: bytes that are not UTF-8, and a line
+  // break. Each opens and saves its own file, and comes back from the
+  // settings after a restart to open that file again.
+  void namesAsTheSystemGivesThem() {
+    const std::string folder = PathFromQString(m_dir->path());
+    const std::string names[] = {"bad\xff\xfename.lse", "line\nbreak.lse", "\"quoted\".lse"};
+    QStringList paths;
+    for (const std::string& name : names) {
+      const std::string bytes = folder + "/" + name;
+      const QString path = PathToQString(bytes);
+      QCOMPARE(PathFromQString(path), bytes);
+      std::ofstream(bytes, std::ios::binary) << ListBytes(kFour).toStdString();
+      QVERIFY(m_controller->OpenDocumentFile(path));
+      QCOMPARE(State().keys.size(), 4);
+      DeleteFirst();
+      m_frame->Dispatch(kFileSave);
+      std::ifstream saved(bytes, std::ios::binary);
+      const std::string contents((std::istreambuf_iterator<char>(saved)), {});
+      QCOMPARE(QByteArray::fromStdString(contents), ListBytes(kFour.mid(1)));
+      paths.prepend(path);
+    }
+    // Saved in place of the files themselves, nothing beside them.
+    const auto entries = std::filesystem::directory_iterator(folder);
+    QCOMPARE(std::distance(begin(entries), end(entries)), 3);
+    QVERIFY(m_frame->close());
+
+    // A restart reads the settings again.
+    m_frame.reset();
+    m_document = std::make_unique<CZofrinDoc>();
+    m_frame = std::make_unique<CMainFrame>(m_document.get());
+    m_controller = m_frame->Controller();
+    m_controller->RecentFiles().Load(RecentFileList::SettingsPath());
+    m_frame->UpdateRecentFiles();
+    QCOMPARE(m_controller->RecentFiles().Paths(), paths);
+    for (const QString& path : paths) {
+      m_frame->Dispatch(Id(kRecentFile1 + m_controller->RecentFiles().Paths().indexOf(path)));
+      QCOMPARE(m_document->PathName(), path);
+      QCOMPARE(State().keys.size(), 3);
+    }
   }
 
   // A recent file that has gone is reported and leaves the list.
