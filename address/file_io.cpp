@@ -51,7 +51,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : m_fd(other.m_fd), m_owned(other.m_owned), m_size(other.m_size) {
+    : m_fd(other.m_fd), m_owned(other.m_owned), m_size(other.m_size), m_left(other.m_left) {
   other.m_fd = -1;
   other.m_owned = false;
 }
@@ -62,6 +62,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     m_fd = other.m_fd;
     m_owned = other.m_owned;
     m_size = other.m_size;
+    m_left = other.m_left;
     other.m_fd = -1;
     other.m_owned = false;
   }
@@ -145,7 +146,16 @@ FileErrorCause InputFile::OpenStandardInput() {
   return FileErrorCause::kNone;
 }
 
-FileErrorCause InputFile::LockShared() { return Lock(m_fd, LOCK_SH); }
+FileErrorCause InputFile::LockShared() {
+  if (const FileErrorCause cause = Lock(m_fd, LOCK_SH); cause != FileErrorCause::kNone) {
+    return cause;
+  }
+  struct stat st {};
+  if (::fstat(m_fd, &st) != 0) return CauseFromErrno(errno);
+  m_size = static_cast<std::uint64_t>(st.st_size);
+  m_left = m_size;
+  return FileErrorCause::kNone;
+}
 
 std::size_t InputFile::Read(char* buffer, std::size_t size, FileErrorCause& cause) {
   if (size > m_left) size = static_cast<std::size_t>(m_left);
@@ -169,14 +179,13 @@ FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* op
   out.clear();
   InputFile file;
   if (const auto cause = file.Open(path); cause != FileErrorCause::kNone) return cause;
-  if (opened) *opened = true;
+  // A file whose lock never comes is one that could not be opened: the
+  // reader's contents stay as they were.
   if (const auto cause = file.LockShared(); cause != FileErrorCause::kNone) return cause;
-  // The size once the lock is held: a rewrite that ended meanwhile may have
-  // changed it. Nothing beyond it is read.
-  struct stat st {};
-  const std::uint64_t size = ::fstat(file.m_fd, &st) == 0 ? st.st_size : file.Size();
-  file.m_left = size;
-  out.resize(size);
+  if (opened) *opened = true;
+  // Nothing beyond the size is read, so a file that grows meanwhile takes
+  // no more memory than that.
+  out.resize(file.Size());
   FileErrorCause cause = FileErrorCause::kNone;
   const std::size_t used = file.Read(out.data(), out.size(), cause);
   if (cause != FileErrorCause::kNone) {

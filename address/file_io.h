@@ -33,7 +33,9 @@ class InputFile {
 
   // Waits, for a few seconds at most, until no other program of ours is
   // rewriting the file, and keeps others from starting to until the file is
-  // closed. kLockViolation when the wait runs out.
+  // closed. kLockViolation when the wait runs out. The size is taken again
+  // once the lock is held: a rewrite that ended meanwhile may have changed
+  // it.
   FileErrorCause LockShared();
 
   // Reads up to `size` bytes, fewer only at the end of the file; a file
@@ -44,12 +46,11 @@ class InputFile {
   std::size_t Read(char* buffer, std::size_t size, FileErrorCause& cause);
 
   bool IsOpen() const { return m_fd >= 0; }
-  // The size of a regular file when it was opened, or 0.
+  // The size of the file when it was opened (or locked), or 0 for standard
+  // input.
   std::uint64_t Size() const { return m_size; }
 
  private:
-  friend FileErrorCause ReadWholeFile(const std::string&, std::string&, bool*);
-
   int m_fd = -1;
   bool m_owned = false;
   std::uint64_t m_size = 0;
