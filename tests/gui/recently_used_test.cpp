@@ -2,6 +2,7 @@
 // adds to recently-used.xbel, and what stays there of other programs.
 #include <glib.h>
 
+#include <QLockFile>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <memory>
@@ -237,6 +238,19 @@ class RecentlyUsedTest : public QObject {
     QCOMPARE(bookmarks[1].applications,
              (QStringList{"Files|'files %u'|1", "Zofrin|'zofrin %f'|5"}));
     QCOMPARE(bookmarks[1].groups, (QStringList{"Files", "Zofrin"}));
+  }
+
+  // The record is written on a thread of its own: the caller goes on while
+  // another program holds the lock, and the record follows once it is let
+  // go. Done on the caller's thread, it would have given up on the lock.
+  void recordsOffTheCallersThread() {
+    QLockFile other(RecentlyUsed::FilePath() + ".lock");
+    QVERIFY(other.tryLock(0));
+    RecentlyUsed::AddInBackground(m_list, "application/x-zofrin-list", "Zofrin", "zofrin %f");
+    QVERIFY(!QFile::exists(RecentlyUsed::FilePath()));
+    other.unlock();
+    RecentlyUsed::WaitForBackground();
+    QCOMPARE(GlibBookmarks(RecentlyUsed::FilePath()).uris, QStringList{m_uri});
   }
 
   // The program records each list it opens or saves, and nothing when a
