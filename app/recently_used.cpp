@@ -28,7 +28,6 @@ QThreadPool& Worker() {
   static QThreadPool* pool = [] {
     auto* made = new QThreadPool;
     made->setMaxThreadCount(1);
-    made->setExpiryTimeout(-1);
     return made;
   }();
   return *pool;
