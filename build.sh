@@ -19,7 +19,7 @@ action="${1:-run}"
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev llvm

@@ -20,7 +20,8 @@ FileErrorCause CauseFromErrno(int error) {
     case EACCES:
     case EPERM:
     case EROFS: return FileErrorCause::kAccessDenied;
-    case EBADF: return FileErrorCause::kInvalidFile;
+    case EBADF:
+    case ENXIO: return FileErrorCause::kInvalidFile;
     case EBUSY:
     case ETXTBSY: return FileErrorCause::kSharingViolation;
     case EAGAIN:

@@ -18,7 +18,7 @@ void ScanInto(const std::string& path, StreamScanner& scanner, FileCollector& re
               ExtractControl* control) {
   if (control && control->cancel) return;
   InputFile file;
-  result.openCause = file.Open(path, /*regularOnly=*/true);
+  result.openCause = file.Open(path);
   if (result.openCause != FileErrorCause::kNone) return;
   std::uint64_t reported = 0;
   try {

@@ -1,6 +1,7 @@
 #include "address/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +51,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : m_fd(other.m_fd), m_owned(other.m_owned), m_size(other.m_size) {
+    : m_fd(other.m_fd), m_owned(other.m_owned), m_size(other.m_size), m_left(other.m_left) {
   other.m_fd = -1;
   other.m_owned = false;
 }
@@ -61,6 +62,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     m_fd = other.m_fd;
     m_owned = other.m_owned;
     m_size = other.m_size;
+    m_left = other.m_left;
     other.m_fd = -1;
     other.m_owned = false;
   }
@@ -71,48 +73,104 @@ InputFile::~InputFile() {
   if (m_owned && m_fd >= 0) ::close(m_fd);
 }
 
-FileErrorCause InputFile::Open(const std::string& path, bool regularOnly) {
+namespace {
+
+// How long a reader or a writer waits for another of ours to finish with a
+// file before it gives up with a locking violation.
+constexpr int kLockWaitMs = 10000;
+
+// Takes the advisory lock `operation` (LOCK_SH or LOCK_EX) on `fd`, waiting
+// a little at a time.
+FileErrorCause Lock(int fd, int operation) {
+  for (int waited = 0;; waited += 5) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return FileErrorCause::kNone;
+    if (errno == EINTR) continue;
+    // A file system without locks: nothing of ours can be kept apart there.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return FileErrorCause::kNone;
+    if (errno != EWOULDBLOCK) return CauseFromErrno(errno);
+    if (waited >= kLockWaitMs) return FileErrorCause::kLockViolation;
+    ::usleep(5000);
+  }
+}
+
+// Why a file of mode `mode` is not read or written: a folder, or anything
+// else that is not a regular file.
+FileErrorCause RefusalOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileErrorCause::kNone;
+  return S_ISDIR(mode) ? FileErrorCause::kAccessDenied : FileErrorCause::kInvalidFile;
+}
+
+// Opens `path` with `flags` if it is a regular file, without waiting on a
+// FIFO or a device; `st` receives what the file is. Answers the descriptor,
+// or -1 with `cause` set.
+int OpenRegular(const char* path, int flags, struct stat& st, FileErrorCause& cause) {
+  const int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    cause = CauseFromErrno(errno);
+    return -1;
+  }
+  cause = ::fstat(fd, &st) != 0 ? CauseFromErrno(errno) : RefusalOf(st.st_mode);
+  if (cause == FileErrorCause::kNone && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK)) {
+    cause = CauseFromErrno(errno);
+  }
+  if (cause != FileErrorCause::kNone) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+FileErrorCause InputFile::Open(const std::string& path) {
   if (path.empty()) return FileErrorCause::kBadPath;
   if (path.find('\0') != std::string::npos) return FileErrorCause::kBadPath;
-  // O_NONBLOCK keeps a FIFO without a writer from blocking the open itself.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
-  if (fd < 0) return CauseFromErrno(errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return CauseFromErrno(error);
-  }
-  if (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    return S_ISDIR(st.st_mode) ? FileErrorCause::kAccessDenied : FileErrorCause::kInvalidFile;
-  }
-  if (regularOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FileErrorCause cause = FileErrorCause::kNone;
+  const int fd = OpenRegular(path.c_str(), O_RDONLY, st, cause);
+  if (fd < 0) return cause;
   *this = InputFile();
   m_fd = fd;
   m_owned = true;
-  m_size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  m_size = static_cast<std::uint64_t>(st.st_size);
+  m_left = m_size;
   return FileErrorCause::kNone;
 }
 
-void InputFile::OpenStandardInput() {
+FileErrorCause InputFile::OpenStandardInput() {
   *this = InputFile();
+  struct stat st {};
+  if (::fstat(0, &st) == 0 && S_ISDIR(st.st_mode)) return FileErrorCause::kAccessDenied;
   m_fd = 0;
   m_owned = false;
+  return FileErrorCause::kNone;
+}
+
+FileErrorCause InputFile::LockShared() {
+  if (const FileErrorCause cause = Lock(m_fd, LOCK_SH); cause != FileErrorCause::kNone) {
+    return cause;
+  }
+  struct stat st {};
+  if (::fstat(m_fd, &st) != 0) return CauseFromErrno(errno);
+  m_size = static_cast<std::uint64_t>(st.st_size);
+  m_left = m_size;
+  return FileErrorCause::kNone;
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t size, FileErrorCause& cause) {
+  if (size > m_left) size = static_cast<std::size_t>(m_left);
   std::size_t total = 0;
   while (total < size) {
     const ssize_t n = ::read(m_fd, buffer + total, std::min<std::size_t>(size - total, 1 << 30));
     if (n < 0) {
       if (errno == EINTR) continue;
       cause = CauseFromErrno(errno);
-      return total;
+      break;
     }
     if (n == 0) break;
     total += static_cast<std::size_t>(n);
   }
+  if (m_left != UINT64_MAX) m_left -= total;
   return total;
 }
 
@@ -121,19 +179,18 @@ FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* op
   out.clear();
   InputFile file;
   if (const auto cause = file.Open(path); cause != FileErrorCause::kNone) return cause;
+  // A file whose lock never comes is one that could not be opened: the
+  // reader's contents stay as they were.
+  if (const auto cause = file.LockShared(); cause != FileErrorCause::kNone) return cause;
   if (opened) *opened = true;
-  // The size is a hint only: the file may be a pipe, or change meanwhile.
-  out.resize(file.Size() > 0 ? file.Size() + 1 : 65536);
-  std::size_t used = 0;
-  for (;;) {
-    FileErrorCause cause = FileErrorCause::kNone;
-    used += file.Read(out.data() + used, out.size() - used, cause);
-    if (cause != FileErrorCause::kNone) {
-      out.clear();
-      return cause;
-    }
-    if (used < out.size()) break;
-    out.resize(out.size() * 2);
+  // Nothing beyond the size is read, so a file that grows meanwhile takes
+  // no more memory than that.
+  out.resize(file.Size());
+  FileErrorCause cause = FileErrorCause::kNone;
+  const std::size_t used = file.Read(out.data(), out.size(), cause);
+  if (cause != FileErrorCause::kNone) {
+    out.clear();
+    return cause;
   }
   out.resize(used);
   return FileErrorCause::kNone;
@@ -215,6 +272,29 @@ FileErrorCause RewriteInPlace(int fd, std::uint64_t oldSize, std::string_view by
   return cause;
 }
 
+// Rewrites the regular file `path` where it is, holding an exclusive lock
+// on it throughout.
+FileErrorCause RewriteFile(const std::string& path, std::string_view bytes) {
+  struct stat st {};
+  FileErrorCause cause = FileErrorCause::kNone;
+  const int target = OpenRegular(path.c_str(), O_RDWR, st, cause);
+  if (target < 0) return cause;
+  try {
+    cause = Lock(target, LOCK_EX);
+    // The size once the lock is held: another rewrite may have just ended.
+    if (cause == FileErrorCause::kNone && ::fstat(target, &st) != 0) cause = CauseFromErrno(errno);
+    if (cause == FileErrorCause::kNone) {
+      cause = RewriteInPlace(target, static_cast<std::uint64_t>(st.st_size), bytes);
+    }
+  } catch (...) {
+    ::close(target);
+    throw;
+  }
+  // Closing lets the lock go.
+  if (::close(target) != 0 && cause == FileErrorCause::kNone) cause = CauseFromErrno(errno);
+  return cause;
+}
+
 }  // namespace
 
 FileErrorCause SaveFileBytes(const std::string& requested, std::string_view bytes) {
@@ -225,22 +305,14 @@ FileErrorCause SaveFileBytes(const std::string& requested, std::string_view byte
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
-    if (S_ISDIR(st.st_mode)) return FileErrorCause::kAccessDenied;
+    if (const FileErrorCause refusal = RefusalOf(st.st_mode); refusal != FileErrorCause::kNone) {
+      return refusal;
+    }
     if ((st.st_mode & 0222) == 0) return FileErrorCause::kAccessDenied;
     // The rename needs only the folder's permission: ask for the file's own.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return CauseFromErrno(errno);
   } else if (errno != ENOENT) {
     return CauseFromErrno(errno);
-  }
-
-  // A device or a pipe is written as it is: it cannot be replaced, and its
-  // old contents cannot be kept.
-  if (exists && !S_ISREG(st.st_mode)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return CauseFromErrno(errno);
-    FileErrorCause cause = WriteAll(fd, bytes);
-    if (::close(fd) != 0 && cause == FileErrorCause::kNone) cause = CauseFromErrno(errno);
-    return cause;
   }
 
   // Replacing the file would cut its other names off it.
@@ -272,19 +344,7 @@ FileErrorCause SaveFileBytes(const std::string& requested, std::string_view byte
     }
   }
 
-  if (inPlace) {
-    const int target = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (target < 0) return CauseFromErrno(errno);
-    FileErrorCause cause;
-    try {
-      cause = RewriteInPlace(target, static_cast<std::uint64_t>(st.st_size), bytes);
-    } catch (...) {
-      ::close(target);
-      throw;
-    }
-    if (::close(target) != 0 && cause == FileErrorCause::kNone) cause = CauseFromErrno(errno);
-    return cause;
-  }
+  if (inPlace) return RewriteFile(path, bytes);
 
   FileErrorCause cause = WriteAll(fd, bytes);
   if (cause == FileErrorCause::kNone && ::fsync(fd) != 0) cause = CauseFromErrno(errno);

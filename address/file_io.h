@@ -22,29 +22,46 @@ class InputFile {
   InputFile& operator=(InputFile&& other) noexcept;
   ~InputFile();
 
-  // Opens `path`; with `regularOnly`, anything but a regular file (a folder,
-  // a FIFO, a device) is refused without being opened for long, so a reader
-  // never waits on it.
-  FileErrorCause Open(const std::string& path, bool regularOnly = false);
-  // Standard input, not closed by this object.
-  void OpenStandardInput();
+  // Opens `path` for reading. Only a regular file is read: the file is
+  // opened without waiting (a FIFO without a writer would block the open
+  // itself) and looked at before a byte is read, and a folder is refused
+  // with kAccessDenied, a FIFO, a device or a socket with kInvalidFile.
+  FileErrorCause Open(const std::string& path);
+  // Standard input, not closed by this object; it may be a pipe or a
+  // device. A folder there is refused with kAccessDenied.
+  FileErrorCause OpenStandardInput();
 
-  // Reads up to `size` bytes, fewer only at the end of the file. Sets `cause`
-  // on a failure; the bytes read before it are counted in the result.
+  // Waits, for a few seconds at most, until no other program of ours is
+  // rewriting the file, and keeps others from starting to until the file is
+  // closed. kLockViolation when the wait runs out. The size is taken again
+  // once the lock is held: a rewrite that ended meanwhile may have changed
+  // it.
+  FileErrorCause LockShared();
+
+  // Reads up to `size` bytes, fewer only at the end of the file; a file
+  // opened by name is read no further than its size when it was opened, so
+  // one that grows meanwhile never takes more memory than that allowed.
+  // Sets `cause` on a failure; the bytes read before it are counted in the
+  // result.
   std::size_t Read(char* buffer, std::size_t size, FileErrorCause& cause);
 
   bool IsOpen() const { return m_fd >= 0; }
-  // The size of a regular file when it was opened, or 0.
+  // The size of the file when it was opened (or locked), or 0 for standard
+  // input.
   std::uint64_t Size() const { return m_size; }
 
  private:
   int m_fd = -1;
   bool m_owned = false;
   std::uint64_t m_size = 0;
+  // What may still be read, for a file opened by name.
+  std::uint64_t m_left = UINT64_MAX;
 };
 
-// Reads the whole file into `out` (replacing it). `opened` tells whether the
-// failure, if any, came after the file was open.
+// Reads the whole list file into `out` (replacing it), holding a shared lock
+// on it meanwhile, so that a rewrite in place by SaveFileBytes is never seen
+// half done. `opened` tells whether the failure, if any, came after the file
+// was open.
 FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* opened = nullptr);
 
 // Saves `bytes` as the file `path` so that the old file stays whole on every
@@ -55,8 +72,12 @@ FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* op
 // no new file be made while the file itself may be written), the file is
 // rewritten where it is instead: its old bytes are kept first and put back
 // when writing fails. Saving through a symbolic link writes the file it
-// names and keeps the link. A read-only target or a folder is refused; a
-// device or a pipe is simply written. No temporary file is left behind.
+// names and keeps the link. A rewrite in place holds an exclusive lock on
+// the file from the reading of its old bytes to the end, so two of ours
+// never mix their bytes in one file. Only a regular file is written: a
+// read-only target or a folder is refused with kAccessDenied, a FIFO, a
+// device or a socket with kInvalidFile, and none of them is opened to
+// write. No temporary file is left behind.
 FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes);
 
 // For tests: makes every write fail with a full disk once `bytes` have been

@@ -83,6 +83,21 @@ ListFileError::Kind ReadListBytes(const SharedBytes& bytes, AddressSet& set) {
   return StoreListBytes(*bytes, set, 0);
 }
 
+ListFileError ReadListFileBytes(const std::string& path, std::string& bytes) {
+  ListFileError error;
+  error.path = path;
+  bool opened = false;
+  try {
+    error.cause = ReadWholeFile(path, bytes, &opened);
+  } catch (const std::length_error&) {
+    throw std::bad_alloc();
+  }
+  if (error.cause != FileErrorCause::kNone) {
+    error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
+  }
+  return error;
+}
+
 ListFileError ReadListFile(const std::string& path, AddressSet& set) {
   return ReadListFileBytes(path, [&](std::string& bytes) {
     return ReadListBytes(std::make_shared<const std::string>(std::move(bytes)), set);

@@ -52,10 +52,17 @@ inline bool LiesIn(std::string_view bytes, std::string_view text) {
 // to reserve room for.
 std::size_t AnnouncedCount(std::string_view bytes, std::size_t smallestEntry);
 
-// Reads the file at `path` and hands its bytes, a std::string that read
-// may take, to read(bytes), which answers how reading them went; a file of
-// no bytes at all is an empty list and not handed over. A file that cannot be opened or read, and running
-// out of memory, end in the error they make.
+// The one way a list file is read: opens the file at `path` and reads all
+// its bytes into `bytes` (replacing them). Fails with kOpen when the file
+// cannot be opened and kIo when reading it fails; running out of memory
+// throws std::bad_alloc, and only once the file is open.
+ListFileError ReadListFileBytes(const std::string& path, std::string& bytes);
+
+// Reads the file at `path` as above and hands its bytes, a std::string that
+// read may take, to read(bytes), which answers how reading them went; a
+// file of no bytes at all is an empty list and not handed over. A file that
+// cannot be opened or read, and running out of memory, end in the error
+// they make.
 template <class Read>
 ListFileError ReadListFileBytes(const std::string& path, Read&& read);
 
@@ -91,13 +98,8 @@ ListFileError ReadListFileBytes(const std::string& path, Read&& read) {
   error.path = path;
   try {
     std::string bytes;
-    bool opened = false;
-    error.cause = ReadWholeFile(path, bytes, &opened);
-    if (error.cause != FileErrorCause::kNone) {
-      error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
-    } else if (!bytes.empty()) {
-      error.kind = read(bytes);
-    }
+    error = ReadListFileBytes(path, bytes);
+    if (error.Ok() && !bytes.empty()) error.kind = read(bytes);
   } catch (const std::bad_alloc&) {
     error.kind = ListFileError::Kind::kOutOfMemory;
   } catch (const std::length_error&) {

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "framework/text_codec.h"
+
 namespace zofrin {
 namespace {
 
@@ -15,10 +17,12 @@ QString SwitchName(const QString& argument) {
   return name;
 }
 
+// A file: URI names its local file; one that names none (another host, a
+// relative path) is taken as it stands, as other URIs are.
 QString LocalPath(const QString& argument) {
   if (argument.startsWith(QStringLiteral("file:"))) {
-    const QUrl url(argument);
-    if (url.isLocalFile()) return url.toLocalFile();
+    const QString path = PathFromFileUri(argument);
+    if (!path.isEmpty()) return path;
   }
   return argument;
 }

@@ -4,6 +4,7 @@
 
 #include "app/application_id.h"
 #include "app/zofrin_app.h"
+#include "framework/text_codec.h"
 #include "resources/texts.h"
 
 int main(int argc, char** argv) {
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QString::fromLatin1(zofrin::kApplicationId));
   zofrin::CZofrinApp app;
   app.SetUseSessionBus(true);
-  QStringList arguments = QApplication::arguments();
-  arguments.removeFirst();
+  // The arguments as the system gave them (Qt has taken out its own), so
+  // that a file name that is not UTF-8 keeps its bytes.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << zofrin::PathToQString(argv[i]);
   if (!app.InitInstance(arguments)) return app.ExitCode();
   return QApplication::exec();
 }

@@ -293,7 +293,8 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 void CMainFrame::dropEvent(QDropEvent* event) {
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    const QString path = PathFromFileUri(url.toString(QUrl::FullyEncoded));
+    if (!path.isEmpty()) paths << path;
   }
   event->acceptProposedAction();
   activateWindow();

@@ -1,165 +1,64 @@
 #include "app/recently_used.h"
 
-#include <QDateTime>
+#include <glib.h>
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QUrl>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
-#include <optional>
+#include <QThreadPool>
+#include <memory>
 
 #include "app/desktop_integration.h"
+#include "framework/text_codec.h"
 
 namespace zofrin {
 namespace {
 
-const QString kBookmarkNs = QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks");
-const QString kMimeNs = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 // Another program holding the lock longer than this is passed over.
 constexpr int kLockWaitMs = 2000;
 
-struct Application {
-  QXmlStreamAttributes attributes;
+struct BookmarksDeleter {
+  void operator()(GBookmarkFile* bookmarks) const { g_bookmark_file_free(bookmarks); }
 };
+using Bookmarks = std::unique_ptr<GBookmarkFile, BookmarksDeleter>;
 
-// What our entry becomes: the time it was first added and the other
-// programs' registrations and groups are kept from the earlier entry.
-struct Entry {
-  QString uri;
-  QString mimeType;
-  QString name;
-  QString exec;
-  QString now;
-  QString added;
-  int count = 0;
-  QList<QXmlStreamAttributes> otherApplications;
-  QStringList groups;
-};
-
-bool SameFile(const QString& href, const QString& uri) {
-  return QUrl(href).adjusted(QUrl::NormalizePathSegments) ==
-         QUrl(uri).adjusted(QUrl::NormalizePathSegments);
+// One thread, so that records are written in the order they were made.
+QThreadPool& Worker() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(1);
+    return made;
+  }();
+  return *pool;
 }
 
-QString ShellQuoted(QString text) {
-  text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-  return QLatin1Char('\'') + text + QLatin1Char('\'');
+// The file's bookmarks; an empty set for a missing file, nothing for a file
+// that cannot be read or parsed.
+Bookmarks Load(const QString& file) {
+  Bookmarks bookmarks(g_bookmark_file_new());
+  GError* error = nullptr;
+  const std::string name = PathFromQString(file);
+  // An empty file holds nothing to keep.
+  if (QFileInfo(file).exists() && QFileInfo(file).size() == 0) return bookmarks;
+  if (g_bookmark_file_load_from_file(bookmarks.get(), name.c_str(), &error)) return bookmarks;
+  const bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
+  g_error_free(error);
+  if (!missing) return nullptr;
+  return bookmarks;
 }
 
-// Reads the earlier entry for the same file, positioned on its start tag,
-// up to its end tag.
-void ReadEntry(QXmlStreamReader& reader, Entry& entry) {
-  entry.added = reader.attributes().value(QStringLiteral("added")).toString();
-  int depth = 1;
-  while (depth > 0 && !reader.atEnd()) {
-    const QXmlStreamReader::TokenType token = reader.readNext();
-    if (token == QXmlStreamReader::EndElement) {
-      --depth;
-    } else if (token == QXmlStreamReader::StartElement) {
-      ++depth;
-      if (reader.namespaceUri() != kBookmarkNs) continue;
-      if (reader.name() == QStringLiteral("application")) {
-        const QXmlStreamAttributes attributes = reader.attributes();
-        if (attributes.value(QStringLiteral("name")) == entry.name) {
-          entry.count = attributes.value(QStringLiteral("count")).toInt();
-        } else {
-          entry.otherApplications << attributes;
-        }
-      } else if (reader.name() == QStringLiteral("group")) {
-        const QString group = reader.readElementText();
-        --depth;  // readElementText() consumed the end tag
-        if (!entry.groups.contains(group)) entry.groups << group;
-      }
-    }
-  }
-}
-
-void WriteEntry(QXmlStreamWriter& writer, Entry entry) {
-  if (entry.added.isEmpty()) entry.added = entry.now;
-  if (!entry.groups.contains(entry.name)) entry.groups << entry.name;
-  writer.writeStartElement(QStringLiteral("bookmark"));
-  writer.writeAttribute(QStringLiteral("href"), entry.uri);
-  writer.writeAttribute(QStringLiteral("added"), entry.added);
-  writer.writeAttribute(QStringLiteral("modified"), entry.now);
-  writer.writeAttribute(QStringLiteral("visited"), entry.now);
-  writer.writeStartElement(QStringLiteral("info"));
-  writer.writeStartElement(QStringLiteral("metadata"));
-  writer.writeAttribute(QStringLiteral("owner"), QStringLiteral("http://freedesktop.org"));
-  writer.writeEmptyElement(kMimeNs, QStringLiteral("mime-type"));
-  writer.writeAttribute(QStringLiteral("type"), entry.mimeType);
-  writer.writeStartElement(kBookmarkNs, QStringLiteral("groups"));
-  for (const QString& group : entry.groups) {
-    writer.writeTextElement(kBookmarkNs, QStringLiteral("group"), group);
-  }
-  writer.writeEndElement();
-  writer.writeStartElement(kBookmarkNs, QStringLiteral("applications"));
-  for (const QXmlStreamAttributes& other : entry.otherApplications) {
-    writer.writeEmptyElement(kBookmarkNs, QStringLiteral("application"));
-    writer.writeAttributes(other);
-  }
-  writer.writeEmptyElement(kBookmarkNs, QStringLiteral("application"));
-  writer.writeAttribute(QStringLiteral("name"), entry.name);
-  writer.writeAttribute(QStringLiteral("exec"), ShellQuoted(entry.exec));
-  writer.writeAttribute(QStringLiteral("modified"), entry.now);
-  writer.writeAttribute(QStringLiteral("count"), QString::number(entry.count + 1));
-  writer.writeEndElement();  // applications
-  writer.writeEndElement();  // metadata
-  writer.writeEndElement();  // info
-  writer.writeEndElement();  // bookmark
-}
-
-// The earlier file with our entry put in, every other token copied as it
-// was; nothing when the earlier file is not a readable XBEL file.
-std::optional<QByteArray> Rewrite(const QByteArray& old, Entry entry) {
-  QByteArray bytes;
-  QXmlStreamWriter writer(&bytes);
-  QXmlStreamReader reader(old);
-  int depth = 0;
-  bool root = false;
-  while (!reader.atEnd()) {
-    const QXmlStreamReader::TokenType token = reader.readNext();
-    if (token == QXmlStreamReader::StartElement) {
-      if (depth == 0) {
-        if (reader.name() != QStringLiteral("xbel") || !reader.namespaceUri().isEmpty()) return {};
-        root = true;
-      } else if (depth == 1 && reader.name() == QStringLiteral("bookmark") &&
-                 reader.namespaceUri().isEmpty() &&
-                 SameFile(reader.attributes().value(QStringLiteral("href")).toString(),
-                          entry.uri)) {
-        ReadEntry(reader, entry);
-        continue;
-      }
-      ++depth;
-    } else if (token == QXmlStreamReader::EndElement) {
-      if (--depth == 0) {
-        WriteEntry(writer, entry);
-        writer.writeCharacters(QStringLiteral("\n"));
-      }
-    } else if (token == QXmlStreamReader::Invalid) {
-      break;
-    }
-    writer.writeCurrentToken(reader);
-  }
-  if (reader.hasError() || !root) return {};
-  return bytes;
-}
-
-QByteArray NewFile(const Entry& entry) {
-  QByteArray bytes;
-  QXmlStreamWriter writer(&bytes);
-  writer.setAutoFormatting(true);
-  writer.writeStartDocument();
-  writer.writeNamespace(kBookmarkNs, QStringLiteral("bookmark"));
-  writer.writeNamespace(kMimeNs, QStringLiteral("mime"));
-  writer.writeStartElement(QStringLiteral("xbel"));
-  writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-  WriteEntry(writer, entry);
-  writer.writeEndElement();
-  writer.writeEndDocument();
-  return bytes;
+bool Save(GBookmarkFile* bookmarks, const QString& file) {
+  gsize length = 0;
+  gchar* data = g_bookmark_file_to_data(bookmarks, &length, nullptr);
+  if (data == nullptr) return false;
+  QSaveFile save(file);
+  const bool written = save.open(QIODevice::WriteOnly) &&
+                       save.write(data, static_cast<qint64>(length)) ==
+                           static_cast<qint64>(length) &&
+                       save.commit();
+  g_free(data);
+  return written;
 }
 
 }  // namespace
@@ -174,25 +73,24 @@ bool RecentlyUsed::Add(const QString& path, const QString& mimeType, const QStri
   QDir().mkpath(QFileInfo(file).absolutePath());
   QLockFile lock(file + QStringLiteral(".lock"));
   if (!lock.tryLock(kLockWaitMs)) return false;
-
-  Entry entry;
-  entry.uri = QString::fromLatin1(
-      QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
-  entry.mimeType = mimeType;
-  entry.name = name;
-  entry.exec = exec;
-  entry.now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-
-  QByteArray old;
-  QFile existing(file);
-  if (existing.open(QIODevice::ReadOnly)) old = existing.readAll();
-  existing.close();
-  const std::optional<QByteArray> rewritten = old.isEmpty() ? std::nullopt : Rewrite(old, entry);
-
-  QSaveFile save(file);
-  if (!save.open(QIODevice::WriteOnly)) return false;
-  save.write(rewritten ? *rewritten : NewFile(entry));
-  return save.commit();
+  const Bookmarks bookmarks = Load(file);
+  if (!bookmarks) return false;
+  const QByteArray uri = FileUriFromPath(QFileInfo(path).absoluteFilePath()).toLatin1();
+  const QByteArray nameBytes = name.toUtf8();
+  g_bookmark_file_set_mime_type(bookmarks.get(), uri.constData(), mimeType.toUtf8().constData());
+  // GLib counts the uses and keeps when the file was first added.
+  g_bookmark_file_add_application(bookmarks.get(), uri.constData(), nameBytes.constData(),
+                                  exec.toUtf8().constData());
+  g_bookmark_file_add_group(bookmarks.get(), uri.constData(), nameBytes.constData());
+  return Save(bookmarks.get(), file);
 }
+
+void RecentlyUsed::AddInBackground(const QString& path, const QString& mimeType,
+                                   const QString& name, const QString& exec) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  Worker().start([absolute, mimeType, name, exec] { Add(absolute, mimeType, name, exec); });
+}
+
+void RecentlyUsed::WaitForBackground() { Worker().waitForDone(); }
 
 }  // namespace zofrin

@@ -1,11 +1,12 @@
 // The desktop's shared list of recently used files, the XBEL file
 // $XDG_DATA_HOME/recently-used.xbel that file choosers and "Recent" places
 // read. Each list opened or saved is recorded there with its file type and
-// this program as the application that used it. Other programs' entries
-// are kept as they are; the file is changed under a lock and replaced
-// whole. A missing file is started anew, a damaged one replaced, and a file
-// that cannot be written is passed over: none of it is an error to the
-// user.
+// this program as the application that used it. The file is read and
+// written by GLib's bookmark file, as the desktop's file choosers do, so
+// other programs' entries, namespaces and encodings stay as GLib keeps
+// them. It is changed under a lock and replaced whole. A missing file is
+// started anew; one that cannot be read or parsed is left untouched and
+// gets no entry; none of it is an error to the user.
 #pragma once
 
 #include <QString>
@@ -21,6 +22,12 @@ class RecentlyUsed {
   // was written.
   static bool Add(const QString& path, const QString& mimeType, const QString& name,
                   const QString& exec);
+  // The same on a thread of its own, so that a large file never holds up
+  // the window; records are written one after another, in order.
+  static void AddInBackground(const QString& path, const QString& mimeType, const QString& name,
+                              const QString& exec);
+  // Waits until every record started in the background is written.
+  static void WaitForBackground();
 };
 
 }  // namespace zofrin

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "framework/text_codec.h"
+
 namespace zofrin {
 namespace {
 
@@ -23,17 +25,18 @@ void ApplicationService::Activate(const QVariantMap&) { m_handler(QString()); }
 void ApplicationService::Open(const QStringList& uris, const QVariantMap&) {
   QStringList paths;
   for (const QString& uri : uris) {
-    const QUrl url(uri);
-    if (!url.isLocalFile()) {
+    const QString path = PathFromFileUri(uri);
+    if (path.isEmpty()) {
       if (calledFromDBus()) {
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Not a local file: ") + uri);
       }
       return;
     }
-    paths << url.toLocalFile();
+    paths << path;
   }
-  if (paths.isEmpty()) m_handler(QString());
-  for (const QString& path : paths) m_handler(path);
+  // One list is open at a time: the first file is opened as File Open would
+  // open it, and a failure is told once, however many files came.
+  m_handler(paths.isEmpty() ? QString() : paths.first());
 }
 
 void ApplicationService::ActivateAction(const QString& name, const QVariantList&,
@@ -91,7 +94,7 @@ bool SingleInstance::HandOver(const QString& path) {
   } else {
     call = QDBusMessage::createMethodCall(m_id, ObjectPath(m_id), QString::fromLatin1(kInterface),
                                           QStringLiteral("Open"));
-    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    const QString uri = FileUriFromPath(QFileInfo(path).absoluteFilePath());
     call << QStringList{uri} << platformData;
   }
   const QDBusMessage answer = m_connection.call(call, QDBus::Block, kCallTimeoutMs);

@@ -20,7 +20,9 @@
 namespace zofrin {
 
 CZofrinApp::CZofrinApp() = default;
-CZofrinApp::~CZofrinApp() = default;
+// The last records of the recently used files are written before the
+// program ends.
+CZofrinApp::~CZofrinApp() { RecentlyUsed::WaitForBackground(); }
 
 QString CZofrinApp::CommandLineAnswer(const QStringList& arguments) {
   switch (ParseCommandLine(arguments).action) {
@@ -52,7 +54,7 @@ void CZofrinApp::ShareRecentFiles() {
                      const bool removed = count < m_recentCount;
                      m_recentCount = count;
                      if (removed || count == 0) return;
-                     RecentlyUsed::Add(controller->RecentFiles().Paths().front(),
+                     RecentlyUsed::AddInBackground(controller->RecentFiles().Paths().front(),
                                        QString::fromLatin1(kListMimeType),
                                        QString::fromLatin1(texts::kAppName),
                                        QApplication::applicationFilePath() +

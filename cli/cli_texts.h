@@ -8,6 +8,8 @@ namespace zofrin::cli_texts {
 inline constexpr char kProgram[] = "zofrin-cli";
 inline constexpr char kStandardInput[] = "standard input";
 inline constexpr char kStandardOutput[] = "standard output";
+inline constexpr char kStandardInputIsFolder[] = "standard input is a folder.";
+inline constexpr char kOutputNamedTwice[] = "ABOVE and BELOW name the same file";
 // The same name and version as the desktop program's.
 inline constexpr char kVersion[] = "Zofrin 1.0.0.1\n";
 
@@ -40,7 +42,10 @@ inline constexpr char kHelp[] =
     "anywhere after COMMAND; '--' ends them, so that an operand may begin with '-'.\n"
     "\n"
     "Output files are replaced whole: written to a new file in the same folder, then\n"
-    "renamed, so a failed write leaves the old file as it was.\n"
+    "renamed, so a failed write leaves the old file as it was. Files named on the\n"
+    "command line must be regular files (standard input and output may be pipes);\n"
+    "a list rewritten where it is (it has a second name) is locked meanwhile, so two\n"
+    "programs saving one list never mix it.\n"
     "\n"
     "Exit status: 0 success; 1 when any input or output failed (everything else is\n"
     "still done); 2 usage error. Errors go to standard error as 'zofrin-cli: MESSAGE'.\n";
@@ -114,7 +119,8 @@ inline constexpr char kSplitHelp[] =
     "addresses above ADDRESS in display order go to the list file ABOVE, ADDRESS and\n"
     "those below it to BELOW. ADDRESS must equal an address of LIST byte for byte.\n"
     "\n"
-    "  -o ABOVE BELOW   the two list files to write (replaced when they exist)\n";
+    "  -o ABOVE BELOW   the two list files to write (replaced when they exist); they\n"
+    "                   must be two different files\n";
 
 inline constexpr char kAddUsage[] = "zofrin-cli add [--force] LIST ADDRESS...";
 inline constexpr char kAddHelp[] =

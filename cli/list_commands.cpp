@@ -1,5 +1,7 @@
 // The commands that read and write list files: list, union, difference,
 // intersection, split, add, remove and export.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -38,6 +40,30 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
     }
   }
   return out;
+}
+
+// Whether the names `a` and `b` lead to one file: the same device and inode
+// for a file that exists, the same folder and name for one that does not.
+bool SameFile(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  struct stat first {}, second {};
+  const std::string pathA(a), pathB(b);
+  const bool hasA = ::stat(pathA.c_str(), &first) == 0;
+  const bool hasB = ::stat(pathB.c_str(), &second) == 0;
+  if (hasA || hasB) {
+    return hasA && hasB && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  auto folderAndName = [](const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return std::pair<std::string, std::string>(".", path);
+    return std::pair<std::string, std::string>(slash == 0 ? "/" : path.substr(0, slash),
+                                               path.substr(slash + 1));
+  };
+  const auto [folderA, nameA] = folderAndName(pathA);
+  const auto [folderB, nameB] = folderAndName(pathB);
+  return nameA == nameB && ::stat(folderA.c_str(), &first) == 0 &&
+         ::stat(folderB.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 enum class IfMissing { kFail, kStartEmpty };
@@ -165,13 +191,9 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
 }  // namespace
 
 int RunList(const Command&, const Args& args, Cli& cli) {
-  ListFileError error;
-  error.path = std::string(args.operands[0]);
   std::string bytes;
-  bool opened = false;
-  error.cause = ReadWholeFile(error.path, bytes, &opened);
-  if (error.cause != FileErrorCause::kNone) {
-    error.kind = opened ? ListFileError::Kind::kIo : ListFileError::Kind::kOpen;
+  ListFileError error = ReadListFileBytes(std::string(args.operands[0]), bytes);
+  if (!error.Ok()) {
     cli.ListError(error);
     return cli.Finish();
   }
@@ -220,6 +242,10 @@ int RunIntersection(const Command& command, const Args& args, Cli& cli) {
 int RunSplit(const Command& command, const Args& args, Cli& cli) {
   const auto out = args.Values("-o");
   if (out.empty()) return CommandUsageError(command, "missing -o ABOVE BELOW");
+  // Both halves written to one file would lose one of them.
+  if (out.size() > 1 && SameFile(out[0], out[1])) {
+    return CommandUsageError(command, cli_texts::kOutputNamedTwice);
+  }
   const std::string_view path = args.operands[0];
   const std::string_view address = args.operands[1];
   ListPane source;

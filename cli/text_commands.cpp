@@ -26,7 +26,10 @@ namespace {
 template <class LineFn>
 void ForEachInputLine(Cli& cli, LineFn&& line) {
   InputFile input;
-  input.OpenStandardInput();
+  if (input.OpenStandardInput() != FileErrorCause::kNone) {
+    cli.Error(cli_texts::kStandardInputIsFolder);
+    return;
+  }
   std::vector<char> buffer(std::size_t{1} << 20);
   std::string partial;  // the start of a line that goes on in the next piece
   auto emit = [&](std::string_view text) {
@@ -75,7 +78,10 @@ void ScanSources(std::span<const std::string_view> files, Cli& cli, Sink&& sink,
   auto scanStandardInput = [&] {
     StreamScanner scanner;
     InputFile input;
-    input.OpenStandardInput();
+    if (input.OpenStandardInput() != FileErrorCause::kNone) {
+      cli.Error(cli_texts::kStandardInputIsFolder);
+      return;
+    }
     const FileErrorCause cause = ScanTextUpToZero(input, scanner, sink);
     if (cause != FileErrorCause::kNone) cli.FileError(cause, cli_texts::kStandardInput);
   };
@@ -88,7 +94,7 @@ void ScanSources(std::span<const std::string_view> files, Cli& cli, Sink&& sink,
       // much it holds.
       StreamScanner scanner;
       InputFile file;
-      FileErrorCause cause = file.Open(batch[0], /*regularOnly=*/true);
+      FileErrorCause cause = file.Open(batch[0]);
       if (cause == FileErrorCause::kNone) {
         cause = ScanFileText(file, scanner, sink, [](std::size_t) { return true; });
       }

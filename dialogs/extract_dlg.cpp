@@ -33,7 +33,7 @@ class ExtractionRun {
   explicit ExtractionRun(std::vector<std::string> paths) : m_paths(std::move(paths)) {
     for (const std::string& path : m_paths) {
       InputFile file;
-      if (file.Open(path, true) == FileErrorCause::kNone) m_total += file.Size();
+      if (file.Open(path) == FileErrorCause::kNone) m_total += file.Size();
     }
   }
 

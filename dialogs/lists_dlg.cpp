@@ -175,7 +175,11 @@ void CListsDlg::LoadInto(int pane, const QString& path) {
     // The pane stays as it was; the failure is told as for the main list.
     error.kind = ListFileError::Kind::kOutOfMemory;
   }
-  if (error.kind == ListFileError::Kind::kOpen) return;  // silently, as before
+  // A file that cannot be opened is passed over silently; a FIFO, a device
+  // or a socket is named, since nothing else would tell why it was refused.
+  if (error.kind == ListFileError::Kind::kOpen && error.cause != FileErrorCause::kInvalidFile) {
+    return;
+  }
   if (!error.Ok()) {
     // The pane stays as it was. A file that ends too early is named.
     QString message;

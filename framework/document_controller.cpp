@@ -1,11 +1,14 @@
 #include "framework/document_controller.h"
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
 #include <new>
 
 #include "address/file_io.h"
+#include "address/list_file.h"
 #include "framework/busy_cursor.h"
 #include "framework/document.h"
 #include "framework/file_dialogs.h"
@@ -22,12 +25,21 @@ QStringList ListFilters() {
 
 QString DefaultSuffix() { return FromProgramText(texts::kDefaultExtension).mid(1); }
 
+// Whether two names lead to one file (the same device and inode), or are
+// the same absolute name for a file that is not there.
 bool SameFile(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
-  const QFileInfo first(a), second(b);
-  const QString canonicalA = first.canonicalFilePath(), canonicalB = second.canonicalFilePath();
-  if (!canonicalA.isEmpty() && !canonicalB.isEmpty()) return canonicalA == canonicalB;
-  return first.absoluteFilePath() == second.absoluteFilePath();
+  struct stat first {}, second {};
+  if (::stat(PathFromQString(a).c_str(), &first) == 0 &&
+      ::stat(PathFromQString(b).c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+bool Exists(const QString& path) {
+  struct stat st {};
+  return ::stat(PathFromQString(path).c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -84,27 +96,23 @@ bool DocumentController::OpenDocumentFile(const QString& path, bool prompt) {
 
 bool DocumentController::ReadFile(const QString& path) {
   ListFileError error;
-  error.path = PathFromQString(path);
   {
     BusyCursor busy;
     std::string bytes;
-    bool opened = false;
     try {
-      error.cause = ReadWholeFile(error.path, bytes, &opened);
+      error = ReadListFileBytes(PathFromQString(path), bytes);
     } catch (const std::bad_alloc&) {
+      // Memory runs out only once the file is open.
+      error.path = PathFromQString(path);
       error.kind = ListFileError::Kind::kOutOfMemory;
     }
-    if (!opened) {
+    if (error.kind == ListFileError::Kind::kOpen) {
       // Nothing is touched when the file cannot even be opened.
-      error.kind = ListFileError::Kind::kOpen;
       MessageBoxes::Warning(m_window, ListFileMessage(error, false));
       return false;
     }
     m_document->DeleteContents();
     m_document->SetModifiedFlag(true);
-    if (error.kind == ListFileError::Kind::kNone && error.cause != FileErrorCause::kNone) {
-      error.kind = ListFileError::Kind::kIo;
-    }
     // Running out of memory anywhere, in reading the contents or in the
     // view's rebuilding of itself, fails the open as a whole.
     try {
@@ -178,7 +186,7 @@ bool DocumentController::OnRecentFile(int index) {
   if (OpenDocumentFile(path)) return true;
   // A recent file that cannot be opened leaves the list, unless the user
   // only cancelled the save prompt.
-  if (!QFileInfo::exists(path)) {
+  if (!Exists(path)) {
     m_recent.Remove(m_recent.Paths().indexOf(path));
     emit recentFilesChanged();
   }

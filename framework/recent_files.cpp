@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include "framework/text_codec.h"
+
 namespace zofrin {
 namespace {
 
@@ -28,6 +30,66 @@ QStringList ReadLines(const QString& path) {
   QTextStream in(&file);
   while (!in.atEnd()) lines << in.readLine();
   return lines;
+}
+
+// A name is written as it is, unless it holds what a settings line cannot
+// (a line break, bytes that are not UTF-8) or could be mistaken for a
+// quoted one: then it goes between quotation marks, with \n, \r, \\, \"
+// and \xHH for the other bytes outside ASCII.
+bool NeedsQuoting(const std::string& bytes, const QString& path) {
+  if (path != path.trimmed() || path.startsWith(QLatin1Char('"'))) return true;
+  for (const char c : bytes) {
+    if (c == '\n' || c == '\r') return true;
+  }
+  return PathToQString(bytes) != QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString SettingsValue(const QString& path) {
+  const std::string bytes = PathFromQString(path);
+  if (!NeedsQuoting(bytes, path)) return path;
+  QString out = QStringLiteral("\"");
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += QStringLiteral("\\n");
+    } else if (c == '\r') {
+      out += QStringLiteral("\\r");
+    } else if (c == '\\' || c == '"') {
+      out += QLatin1Char('\\');
+      out += QLatin1Char(c);
+    } else if (byte < 0x20 || byte >= 0x80) {
+      out += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    } else {
+      out += QLatin1Char(c);
+    }
+  }
+  return out + QLatin1Char('"');
+}
+
+QString PathOfSettingsValue(const QString& value) {
+  if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"'))) {
+    return value;
+  }
+  const QByteArray text = value.mid(1, value.size() - 2).toUtf8();
+  std::string bytes;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      bytes += text[i];
+      continue;
+    }
+    const char next = text[++i];
+    if (next == 'n') {
+      bytes += '\n';
+    } else if (next == 'r') {
+      bytes += '\r';
+    } else if (next == 'x' && i + 2 < text.size()) {
+      bytes += static_cast<char>(text.mid(i + 1, 2).toInt(nullptr, 16));
+      i += 2;
+    } else {
+      bytes += next;
+    }
+  }
+  return PathToQString(bytes);
 }
 
 }  // namespace
@@ -83,7 +145,7 @@ void RecentFileList::Load(const QString& settingsPath) {
     if (!key.startsWith(QStringLiteral("File"), Qt::CaseInsensitive)) continue;
     bool ok = false;
     const int number = key.mid(4).toInt(&ok);
-    if (ok && number >= 1 && number <= kSize) entries[number - 1] = line.mid(equals + 1).trimmed();
+    if (ok && number >= 1 && number <= kSize) entries[number - 1] = PathOfSettingsValue(line.mid(equals + 1).trimmed());
   }
   for (const QString& entry : entries) {
     if (!entry.isEmpty() && !m_paths.contains(entry)) m_paths << entry;
@@ -97,7 +159,7 @@ bool RecentFileList::Save(const QString& settingsPath) const {
   auto writeSection = [&] {
     out << QLatin1Char('[') + kSection + QLatin1Char(']');
     for (int i = 0; i < m_paths.size(); ++i) {
-      out << QStringLiteral("File%1=%2").arg(i + 1).arg(m_paths[i]);
+      out << QStringLiteral("File%1=%2").arg(i + 1).arg(SettingsValue(m_paths[i]));
     }
     written = true;
   };

@@ -14,8 +14,16 @@ QString FromProgramText(std::string_view bytes);
 // Characters the code page lacks become '?'.
 std::string ToProgramText(const QString& text);
 
+// A path's bytes as a string and back, unchanged also when they are not
+// UTF-8 (see the source for how).
 QString PathToQString(std::string_view path);
 std::string PathFromQString(const QString& path);
+// The local path a file: URI names, or an empty string when it names none:
+// another host than none or "localhost", a relative path, or another scheme.
+// Percent-escapes are taken as the path's bytes.
+QString PathFromFileUri(const QString& uri);
+// The file: URI of an absolute path, its bytes percent-escaped.
+QString FileUriFromPath(const QString& absolutePath);
 
 // A program text with "%1" replaced by `arg`.
 QString FormatText(const char* pattern, const QString& arg);

@@ -2,16 +2,20 @@
 // temporary folder and checks its exit status and the exact bytes of its
 // output, its messages and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "address/address_set.h"
@@ -433,6 +437,29 @@ TEST_F(CliTest, SplitWritesTheItemsAboveAndFromTheAddress) {
   }
 }
 
+TEST_F(CliTest, SplitRefusesOneFileNamedTwice) {
+  const std::string list = Write("list.lse", ListBytes({"amy@example.com", "bob@example.com"}));
+  const std::string first = Write("first.lse", ListBytes({"old@example.com"}));
+  ASSERT_EQ(::link(first.c_str(), Path("second.lse").c_str()), 0);
+  // The same name, the same file through another path, the same new file,
+  // and two hard links of one file.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Path("s.lse"), Path("s.lse")},
+      {Path("s.lse"), m_dir.Path() + "/./s.lse"},
+      {first, m_dir.Path() + "/../" + fs::path(m_dir.Path()).filename().string() + "/first.lse"},
+      {first, Path("second.lse")},
+  };
+  for (const auto& [above, below] : cases) {
+    SCOPED_TRACE(above + " " + below);
+    const CliResult r = RunCli({"split", list, "bob@example.com", "-o", above, below});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err.rfind("zofrin-cli: ABOVE and BELOW name the same file\nUsage: ", 0), 0u)
+        << r.err;
+  }
+  EXPECT_EQ(Read(first), ListBytes({"old@example.com"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"first.lse", "list.lse", "second.lse"}));
+}
+
 TEST_F(CliTest, SplitNeedsTheAddressByteForByte) {
   const std::string list = Write("list.lse", ListBytes({"ann@example.com", "eve@example.com"}));
   for (const std::string& path : {list, Write("empty.lse", "")}) {
@@ -632,6 +659,100 @@ TEST_F(CliTest, VersionIsTheDesktopProgramsVersion) {
 }
 
 // ---------------------------------------------------------- failed writes
+
+// A FIFO, an endless device, a socket and a folder, in every place a file
+// is named: each is refused at once, without waiting on it or reading it.
+TEST_F(CliTest, OnlyRegularFilesAreReadOrWritten) {
+  const std::string list = Write("list.lse", ListBytes({"ann@example.com"}));
+  const std::string fifo = Path("fifo.lse");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket = Path("socket.lse");
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  const std::vector<std::pair<std::string, std::string>> specials = {
+      {fifo, "zofrin-cli: An invalid file handle was associated with " + fifo + ".\n"},
+      {"/dev/zero", "zofrin-cli: An invalid file handle was associated with /dev/zero.\n"},
+      {socket, "zofrin-cli: An invalid file handle was associated with " + socket + ".\n"},
+      {m_dir.Path(), "zofrin-cli: Access to " + m_dir.Path() + " was denied.\n"},
+  };
+  for (const auto& [special, message] : specials) {
+    const std::vector<std::vector<std::string>> ways = {
+        {"list", special},
+        {"export", special},
+        {"union", list, special, "-o", Path("out.lse")},
+        {"add", special, "bob@example.com"},
+        {"remove", special, "ann@example.com"},
+        {"extract", special},
+        {"extract", "--into", special, list},
+        {"union", list, list, "-o", special},
+        {"split", list, "ann@example.com", "-o", Path("above.lse"), special},
+    };
+    for (const auto& args : ways) {
+      SCOPED_TRACE(testing::PrintToString(args));
+      std::vector<std::string> argv = {ZOFRIN_CLI};
+      argv.insert(argv.end(), args.begin(), args.end());
+      const CliResult r = zofrin::test::RunProcess(argv, {}, 10);
+      ASSERT_FALSE(r.timedOut) << "zofrin-cli waited on " << special;
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+      EXPECT_LT(r.peakRssKib, 64 * 1024) << "zofrin-cli read from " << special;
+    }
+  }
+  EXPECT_EQ(Read(list), ListBytes({"ann@example.com"}));
+  // Standard input may be a pipe or a device, but not a folder.
+  const CliResult r = zofrin::test::RunProcess(
+      {"/bin/sh", "-c", std::string("exec \"$0\" extract - < \"$1\""), ZOFRIN_CLI, m_dir.Path()},
+      {}, 10);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.err, "zofrin-cli: standard input is a folder.\n");
+  EXPECT_EQ(r.exit, 1);
+}
+
+// Two programs adding to one list that has a second name (so it is
+// rewritten in place) while a third reads it: every read sees a whole list,
+// and so does the end.
+TEST_F(CliTest, WritersInPlaceNeverMixAList) {
+  AddressSet start;
+  for (int i = 0; i < 3000; ++i) start.Store("start" + std::to_string(i) + "@example.com", {});
+  const std::string list = Write("list.lse", zofrin::WriteListBytes(start));
+  ASSERT_EQ(::link(list.c_str(), Path("link.lse").c_str()), 0);
+  constexpr int kRounds = 150;
+  std::atomic<int> writersLeft{2};
+  std::atomic<int> failures{0};
+  auto writer = [&](char name) {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string address = std::string(1, name) + std::to_string(i) + "@example.com";
+      const CliResult r = RunCli({"add", name == 'a' ? list : Path("link.lse"), address});
+      if (r.exit != 0) ++failures;
+    }
+    --writersLeft;
+  };
+  int reads = 0;
+  std::thread first(writer, 'a'), second(writer, 'b');
+  while (writersLeft > 0) {
+    const CliResult r = RunCli({"list", "--count", list});
+    ++reads;
+    if (r.exit != 0) {
+      ++failures;
+      ADD_FAILURE() << "read " << reads << ": " << r.err;
+    }
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(failures, 0);
+  // A whole list is exactly as long as the list its entries make.
+  AddressSet final;
+  const std::string bytes = Read(list);
+  ASSERT_EQ(zofrin::ReadListBytes(bytes, final), zofrin::ListFileError::Kind::kNone);
+  EXPECT_EQ(zofrin::WriteListBytes(final).size(), bytes.size());
+  EXPECT_GE(final.Count(), 3000u + kRounds);
+}
 
 TEST_F(CliTest, AFailedWriteLeavesTheOldFile) {
   const std::string list = Write("list.lse", ListBytes({"ann@example.com"}));

@@ -33,6 +33,14 @@ class CommandLineTest : public QObject {
     QTest::newRow("nothing") << QStringList{} << Action::kRun << "";
     QTest::newRow("a file") << QStringList{m_list} << Action::kRun << m_list;
     QTest::newRow("a file: URL") << QStringList{"file://" + m_list} << Action::kRun << m_list;
+    QTest::newRow("a file: URL on localhost")
+        << QStringList{"file://localhost" + m_list} << Action::kRun << m_list;
+    // Another host, or no absolute path: taken as it stands, like other URIs.
+    QTest::newRow("a file: URL on another host")
+        << QStringList{"file://otherhost/tmp/a.lse"} << Action::kRun
+        << "file://otherhost/tmp/a.lse";
+    QTest::newRow("a relative file: URL") << QStringList{"file:a.lse"} << Action::kRun
+                                          << "file:a.lse";
     QTest::newRow("/p before") << QStringList{"/p", m_list} << Action::kPrint << m_list;
     QTest::newRow("-pt with printer") << QStringList{"-pt", m_list, "printer", "driver", "port"}
                                       << Action::kPrint << m_list;

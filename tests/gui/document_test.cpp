@@ -1,11 +1,19 @@
 // The document's life cycle through the program's file commands: New,
 // Open, Save, Save As, the save prompt, the recent files, dropped files, and
 // what every failure to open or save leaves behind.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "address/file_io.h"
@@ -13,7 +21,9 @@
 #include "app/zofrin_doc.h"
 #include "app/zofrin_view.h"
 #include "framework/document_controller.h"
+#include "framework/text_codec.h"
 #include "gui_test_support.h"
+#include "tests/support/watchdog.h"
 
 using namespace zofrin;
 using namespace zofrin::commands;
@@ -24,6 +34,19 @@ namespace {
 const QStringList kFour = {"ann@example.com", "bob@example.com", "carl@example.net",
                            "dora@example.org"};
 const QStringList kFilters = {"Email Files (*.lse)", "All Files (*.*)"};
+
+// A socket bound at `path`, left there as a file of its kind.
+bool MakeSocket(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (name.size() >= qsizetype(sizeof address.sun_path)) return false;
+  std::copy(name.begin(), name.end(), address.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
 
 QString CountLine(int count) { return QStringLiteral("Number of addresses: %1").arg(count); }
 
@@ -322,6 +345,47 @@ class DocumentTest : public QObject {
     QCOMPARE(QString::fromUtf8(ReadBytes(SettingsFile())), ini);
   }
 
+  // Names as the system gives them: bytes that are not UTF-8, and a line
+  // break. Each opens and saves its own file, and comes back from the
+  // settings after a restart to open that file again.
+  void namesAsTheSystemGivesThem() {
+    const std::string folder = PathFromQString(m_dir->path());
+    const std::string names[] = {"bad\xff\xfename.lse", "line\nbreak.lse", "\"quoted\".lse"};
+    QStringList paths;
+    for (const std::string& name : names) {
+      const std::string bytes = folder + "/" + name;
+      const QString path = PathToQString(bytes);
+      QCOMPARE(PathFromQString(path), bytes);
+      std::ofstream(bytes, std::ios::binary) << ListBytes(kFour).toStdString();
+      QVERIFY(m_controller->OpenDocumentFile(path));
+      QCOMPARE(State().keys.size(), 4);
+      DeleteFirst();
+      m_frame->Dispatch(kFileSave);
+      std::ifstream saved(bytes, std::ios::binary);
+      const std::string contents((std::istreambuf_iterator<char>(saved)), {});
+      QCOMPARE(QByteArray::fromStdString(contents), ListBytes(kFour.mid(1)));
+      paths.prepend(path);
+    }
+    // Saved in place of the files themselves, nothing beside them.
+    const auto entries = std::filesystem::directory_iterator(folder);
+    QCOMPARE(std::distance(begin(entries), end(entries)), 3);
+    QVERIFY(m_frame->close());
+
+    // A restart reads the settings again.
+    m_frame.reset();
+    m_document = std::make_unique<CZofrinDoc>();
+    m_frame = std::make_unique<CMainFrame>(m_document.get());
+    m_controller = m_frame->Controller();
+    m_controller->RecentFiles().Load(RecentFileList::SettingsPath());
+    m_frame->UpdateRecentFiles();
+    QCOMPARE(m_controller->RecentFiles().Paths(), paths);
+    for (const QString& path : paths) {
+      m_frame->Dispatch(Id(kRecentFile1 + m_controller->RecentFiles().Paths().indexOf(path)));
+      QCOMPARE(m_document->PathName(), path);
+      QCOMPARE(State().keys.size(), 3);
+    }
+  }
+
   // A recent file that has gone is reported and leaves the list.
   void missingRecentFile() {
     const QString path = Open("gone.lse", kFour);
@@ -340,6 +404,11 @@ class DocumentTest : public QObject {
     QTest::newRow("no permission") << "unreadable" << "Access to %1 was denied.";
     QTest::newRow("missing folder") << "missing folder" << "%1 was not found.";
     QTest::newRow("a folder") << "folder" << "Access to %1 was denied.";
+    // Refused at once, without waiting for a writer or reading without end.
+    const QString special = QStringLiteral("An invalid file handle was associated with %1.");
+    QTest::newRow("a named pipe") << "fifo" << special;
+    QTest::newRow("an endless device") << "device" << special;
+    QTest::newRow("a socket") << "socket" << special;
   }
 
   // A file that cannot be opened leaves the list, its file, its flag and the
@@ -356,12 +425,21 @@ class DocumentTest : public QObject {
       target = Path("no-folder/target.lse");
     } else if (setup == "folder") {
       QVERIFY(QDir(m_dir->path()).mkdir("target.lse"));
+    } else if (setup == "fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (setup == "device") {
+      target = QStringLiteral("/dev/zero");
+    } else if (setup == "socket") {
+      QVERIFY(MakeSocket(target));
     }
     Open("four.lse", kFour);
     DeleteFirst();
     const DocumentState before = State();
     MessageBoxes::QueueAnswer(QMessageBox::No);
-    QVERIFY(!m_controller->OpenDocumentFile(target));
+    {
+      Watchdog watchdog("opening " + target.toStdString());
+      QVERIFY(!m_controller->OpenDocumentFile(target));
+    }
     const auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t{2});  // the save prompt, then the failure
     QCOMPARE(shown[1].caption, QStringLiteral("Zofrin"));
@@ -426,6 +504,9 @@ class DocumentTest : public QObject {
     QTest::newRow("into a missing folder") << "" << "none/new.lse" << "%1 was not found.";
     QTest::newRow("into a read-only folder")
         << "read-only folder" << "new.lse" << "Access to %1 was denied.";
+    const QString special = QStringLiteral("An invalid file handle was associated with %1.");
+    QTest::newRow("over a named pipe") << "fifo" << "pipe.lse" << special;
+    QTest::newRow("through a link to a device") << "device" << "device.lse" << special;
   }
 
   // A failed save reports the cause and leaves the old file byte for byte,
@@ -446,11 +527,16 @@ class DocumentTest : public QObject {
                                                        QFileDevice::ExeOwner));
     } else if (setup == "full") {
       SetWriteLimitForTesting(5);
+    } else if (setup == "fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(Path(saveAs)).constData(), 0600), 0);
+    } else if (setup == "device") {
+      QVERIFY(QFile::link(QStringLiteral("/dev/null"), Path(saveAs)));
     }
     const QStringList entries = FolderEntries(m_dir->path());
     const DocumentState before = State();
 
     const QString target = saveAs.isEmpty() ? path : Path(saveAs);
+    Watchdog watchdog("saving to " + target.toStdString());
     if (saveAs.isEmpty()) {
       m_frame->Dispatch(kFileSave);
     } else {

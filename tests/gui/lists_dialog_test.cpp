@@ -2,6 +2,8 @@
 // List 1 and List 2 (and what a damaged file leaves), Remove and Remove All,
 // the six shifts, the operations "+", "-", "*" and "/", and the merge of
 // List 3 into the main list after Transfer.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include "framework/dialog_units.h"
 #include "framework/list_pane.h"
 #include "gui_test_support.h"
+#include "tests/support/watchdog.h"
 
 using namespace zofrin;
 using namespace zofrin::commands;
@@ -490,6 +493,10 @@ class ListsDialogTest : public QObject {
                                      << QStringLiteral("Unexpected file format.");
     QTest::newRow("missing file") << QByteArray() << QString();
     QTest::newRow("a folder") << QByteArray() << QString();
+    // Named, since nothing else would tell why nothing happened.
+    const QString special = QStringLiteral("An invalid file handle was associated with %1.");
+    QTest::newRow("a named pipe") << QByteArray() << special;
+    QTest::newRow("an endless device") << QByteArray() << special;
   }
 
   // A file that fails leaves the pane exactly as it was, selection and
@@ -507,11 +514,19 @@ class ListsDialogTest : public QObject {
     if (row == "a folder") {
       QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.lse")));
       path = m_dir->filePath(QStringLiteral("folder.lse"));
+    } else if (row == "a named pipe") {
+      path = m_dir->filePath(QStringLiteral("pipe.lse"));
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (row == "an endless device") {
+      path = QStringLiteral("/dev/zero");
     } else if (row != "missing file") {
       WriteBytes(path, bytes);
     }
     FileDialogs::QueueAnswer({path});
-    Click(dialog, QStringLiteral("load1"));
+    {
+      Watchdog watchdog("loading " + path.toStdString());
+      Click(dialog, QStringLiteral("load1"));
+    }
     FileDialogs::TakeRequests();
     QCOMPARE(State(dialog, 1), Holding(kept));
     QCOMPARE(SelectedIndexes(Data(dialog, 1).list), QList<int>{1});

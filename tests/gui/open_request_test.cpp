@@ -16,6 +16,7 @@
 #include "app/zofrin_app.h"
 #include "app/zofrin_doc.h"
 #include "framework/document_controller.h"
+#include "framework/text_codec.h"
 #include "gui_test_support.h"
 
 using namespace zofrin;
@@ -130,6 +131,43 @@ class OpenRequestTest : public QObject {
                         [](const QString&) {});
     QCOMPARE(next.Start(m_first), SingleInstance::Outcome::kOwner);
     QDBusConnection::disconnectFromBus("client");
+  }
+
+  // Only local files are opened: another host and a relative path are
+  // refused like any other URI. Percent-escapes give the name's bytes, UTF-8
+  // or not. Of many files, the first is opened.
+  void openTakesLocalFilesOnly() {
+    QStringList received;
+    ApplicationService service([&](const QString& path) { received << path; });
+    service.Open({"file://otherhost/tmp/a.lse"}, {});
+    service.Open({"file:rel.lse"}, {});
+    service.Open({"http://example.com/a.lse"}, {});
+    QVERIFY(received.isEmpty());
+    service.Open({"file://localhost/tmp/a%20b.lse", "file:///tmp/other.lse"}, {});
+    service.Open({"file:///tmp/bad%FF%FEname.lse"}, {});
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(received[0], QStringLiteral("/tmp/a b.lse"));
+    QCOMPARE(PathFromQString(received[1]), std::string("/tmp/bad\xff\xfename.lse"));
+    QCOMPARE(FileUriFromPath(received[1]), QStringLiteral("file:///tmp/bad%FF%FEname.lse"));
+  }
+
+  // A thousand missing files in one request: one message, and the list
+  // stays.
+  void manyMissingFilesAreReportedOnce() {
+    CZofrinApp app;
+    QVERIFY(app.InitInstance({m_first}));
+    QStringList uris;
+    for (int i = 0; i < 1000; ++i) {
+      uris << FileUriFromPath(m_dir.filePath(QStringLiteral("missing%1.lse").arg(i)));
+    }
+    ApplicationService service([&](const QString& path) { app.Requests()->Add(path); });
+    service.Open(uris, {});
+    QTRY_COMPARE(app.Requests()->Pending(), 0);
+    QTest::qWait(50);
+    const auto shown = MessageBoxes::TakeShown();
+    QCOMPARE(shown.size(), std::size_t(1));
+    QCOMPARE(shown[0].text, m_dir.filePath("missing0.lse") + QStringLiteral(" was not found."));
+    QCOMPARE(app.MainFrame()->windowTitle(), QStringLiteral("first.lse - Zofrin"));
   }
 
   // Requests wait for start-up, and for a modal dialog to close.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -136,6 +138,24 @@ TEST_F(FileTextTest, ProgressCanStopTheRead) {
       });
   EXPECT_EQ(found, Found{"a@example.com"});
   EXPECT_EQ(reported, std::vector<std::size_t>{kTextReadSize});
+}
+
+// A file that grows while it is read is read only as far as it reached
+// when it was opened.
+TEST_F(FileTextTest, AFileIsReadOnlyToItsSizeWhenOpened) {
+  const std::string path = m_dir.File("growing.txt");
+  test::WriteBytes(path, "a@example.com ");
+  InputFile file;
+  ASSERT_EQ(file.Open(path), FileErrorCause::kNone);
+  std::FILE* more = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(more, nullptr);
+  std::fputs("b@example.com", more);
+  std::fclose(more);
+  std::string buffer(100, '\0');
+  FileErrorCause cause = FileErrorCause::kNone;
+  EXPECT_EQ(file.Read(buffer.data(), buffer.size(), cause), 14u);
+  EXPECT_EQ(file.Read(buffer.data(), buffer.size(), cause), 0u);
+  EXPECT_EQ(cause, FileErrorCause::kNone);
 }
 
 TEST_F(FileTextTest, TextUpToZeroStopsAtTheFirstZeroByte) {
