@@ -119,8 +119,15 @@ bool DocumentController::ReadFile(const QString& path) {
       if (error.Ok() && !bytes.empty()) error.kind = m_document->Load(std::move(bytes));
       std::string().swap(bytes);
       if (error.Ok() && m_initialUpdate) m_initialUpdate();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       error.kind = ListFileError::Kind::kOutOfMemory;
+    } catch (...) {
+      // Any other failure is the program's own fault: it is not passed off
+      // as lack of memory, but the list still starts anew, so that the
+      // view and the document agree, before the error box tells it.
+      m_document->DeleteContents();
+      NewDocument();
+      throw;
     }
   }
   if (!error.Ok()) {
@@ -164,7 +171,7 @@ bool DocumentController::DoSave(const QString& path) {
       const std::string bytes = m_document->Store();
       error.cause = SaveFileBytes(error.path, bytes);
       if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       // Out of memory, in making the bytes or in keeping the old ones.
       error.kind = ListFileError::Kind::kOutOfMemory;
     }
