@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/application_id.h"
 #include "app/zofrin_app.h"
+#include "desktop/application_id.h"
 #include "resources/texts.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zofrin"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+  QApplication::setApplicationVersion(QStringLiteral(ZOFRIN_VERSION));
   QApplication::setDesktopFileName(QString::fromLatin1(zofrin::kApplicationId));
   zofrin::CZofrinApp app;
   app.SetUseSessionBus(true);

@@ -1,17 +1,16 @@
 #include "app/zofrin_app.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <cstdio>
 
-#include "app/application_id.h"
 #include "app/command_line.h"
-#include "app/desktop_integration.h"
 #include "app/main_frame.h"
 #include "app/open_requests.h"
-#include "app/recently_used.h"
-#include "app/single_instance.h"
 #include "app/zofrin_doc.h"
+#include "desktop/application_id.h"
+#include "desktop/desktop_integration.h"
+#include "desktop/recently_used.h"
+#include "desktop/session_instance.h"
 #include "framework/document_controller.h"
 #include "framework/recent_files.h"
 #include "resources/command_line_texts.h"
@@ -85,10 +84,9 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   m_requests = std::make_unique<OpenRequests>(
       [this](const QString& path) { m_frame->OnOpenRequest(path); });
   if (m_useSessionBus) {
-    m_instance = std::make_unique<SingleInstance>(
-        QString::fromLatin1(kApplicationId), QDBusConnection::sessionBus(),
+    m_instance = std::make_unique<SessionInstance>(
         [this](const QString& path) { m_requests->Add(path); });
-    if (m_instance->Start(command.file) == SingleInstance::Outcome::kHandedOver) {
+    if (m_instance->Start(command.file) == InstanceOutcome::kHandedOver) {
       m_exitCode = 0;
       return false;
     }

@@ -12,7 +12,7 @@ namespace zofrin {
 class CMainFrame;
 class CZofrinDoc;
 class OpenRequests;
-class SingleInstance;
+class SessionInstance;
 
 class CZofrinApp {
  public:
@@ -44,7 +44,7 @@ class CZofrinApp {
   std::unique_ptr<CZofrinDoc> m_document;
   std::unique_ptr<CMainFrame> m_frame;
   std::unique_ptr<OpenRequests> m_requests;
-  std::unique_ptr<SingleInstance> m_instance;
+  std::unique_ptr<SessionInstance> m_instance;
   bool m_useSessionBus = false;
   int m_exitCode = 0;
   int m_recentCount = 0;

@@ -3,13 +3,15 @@
 // the desktop program come from resources/texts.h and the core.
 #pragma once
 
+#include "generated/build_info.h"
+
 namespace zofrin::cli_texts {
 
 inline constexpr char kProgram[] = "zofrin-cli";
 inline constexpr char kStandardInput[] = "standard input";
 inline constexpr char kStandardOutput[] = "standard output";
 // The same name and version as the desktop program's.
-inline constexpr char kVersion[] = "Zofrin 1.0.0.1\n";
+inline constexpr char kVersion[] = "Zofrin " ZOFRIN_VERSION "\n";
 
 inline constexpr char kHelp[] =
     "Usage: zofrin-cli COMMAND [OPTION...] [OPERAND...]\n"

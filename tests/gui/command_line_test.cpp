@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/zofrin_app.h"
+#include "generated/build_info.h"
 #include "gui_test_support.h"
 
 using namespace zofrin;
@@ -64,7 +65,8 @@ class CommandLineTest : public QObject {
 
   void answers() {
     QVERIFY(CZofrinApp::CommandLineAnswer({"--help"}).startsWith("Usage: zofrin [FILE]\n"));
-    QCOMPARE(CZofrinApp::CommandLineAnswer({"--version"}), QStringLiteral("Zofrin 1.0.0.1\n"));
+    QCOMPARE(CZofrinApp::CommandLineAnswer({"--version"}),
+             QStringLiteral("Zofrin " ZOFRIN_VERSION "\n"));
     QVERIFY(CZofrinApp::CommandLineAnswer({m_list, "/p"}).isEmpty());
   }
 

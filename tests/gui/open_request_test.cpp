@@ -12,9 +12,10 @@
 
 #include "app/main_frame.h"
 #include "app/open_requests.h"
-#include "app/single_instance.h"
 #include "app/zofrin_app.h"
 #include "app/zofrin_doc.h"
+#include "desktop/application_id.h"
+#include "desktop/single_instance.h"
 #include "framework/document_controller.h"
 #include "gui_test_support.h"
 
@@ -23,7 +24,8 @@ using namespace zofrin::test;
 
 namespace {
 
-const QString kId = QStringLiteral("org.zofrin.Zofrin");
+const QString kId = QString::fromLatin1(kApplicationId);
+const QString kPath = SingleInstance::ObjectPath(kId);
 
 }  // namespace
 
@@ -54,7 +56,8 @@ class OpenRequestTest : public QObject {
   }
 
   void objectPath() {
-    QCOMPARE(SingleInstance::ObjectPath(kId), QStringLiteral("/org/zofrin/Zofrin"));
+    QCOMPARE(SingleInstance::ObjectPath(QStringLiteral("org.example.Some-App")),
+             QStringLiteral("/org/example/Some_App"));
   }
 
   void noBusRunsAlone() {
@@ -110,14 +113,14 @@ class OpenRequestTest : public QObject {
 
     // A URI that is no local file, and an action, are refused.
     QDBusConnection client = QDBusConnection::connectToBus(address, "client");
-    QDBusMessage open = QDBusMessage::createMethodCall(kId, "/org/zofrin/Zofrin",
+    QDBusMessage open = QDBusMessage::createMethodCall(kId, kPath,
                                                        "org.freedesktop.Application", "Open");
     open << QStringList{"https://localhost/a.lse"} << QVariantMap{};
     QDBusPendingCall openReply = client.asyncCall(open);
     QTRY_VERIFY(openReply.isFinished());
     QVERIFY(openReply.isError());
     QDBusMessage action = QDBusMessage::createMethodCall(
-        kId, "/org/zofrin/Zofrin", "org.freedesktop.Application", "ActivateAction");
+        kId, kPath, "org.freedesktop.Application", "ActivateAction");
     action << QString("quit") << QVariantList{} << QVariantMap{};
     QDBusPendingCall actionReply = client.asyncCall(action);
     QTRY_VERIFY(actionReply.isFinished());

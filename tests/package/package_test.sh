@@ -35,7 +35,7 @@ echo "package: $(basename "$deb")"
 info=$(dpkg-deb --info "$deb")
 grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt"
 
-id=org.zofrin.Zofrin
+id=$ZOFRIN_APP_ID
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/zofrin usr/bin/zofrin-cli \
@@ -54,7 +54,7 @@ grep -q '^Usage: zofrin-cli' <<<"$help" || fail "zofrin-cli --help says no usage
 "$root/usr/bin/zofrin-cli" add "$work/some.lse" ann@example.com eve@example.com >/dev/null
 [ "$("$root/usr/bin/zofrin-cli" list --count "$work/some.lse")" = 2 ] || fail "zofrin-cli list"
 for program in zofrin zofrin-cli; do
-  [ "$(env -u DISPLAY "$root/usr/bin/$program" --version)" = "Zofrin 1.0.0.1" ] ||
+  [ "$(env -u DISPLAY "$root/usr/bin/$program" --version)" = "Zofrin $ZOFRIN_VERSION" ] ||
     fail "$program --version"
 done
 env -u DISPLAY "$root/usr/bin/zofrin" --help | grep -q '^Usage: zofrin' || fail "zofrin --help"

@@ -1,9 +1,11 @@
-#include "app/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QUrl>
+
+#include "desktop/application_id.h"
 
 namespace zofrin {
 namespace {
@@ -97,5 +99,14 @@ bool SingleInstance::HandOver(const QString& path) {
   const QDBusMessage answer = m_connection.call(call, QDBus::Block, kCallTimeoutMs);
   return answer.type() == QDBusMessage::ReplyMessage;
 }
+
+SessionInstance::SessionInstance(OpenRequestHandler handler)
+    : m_instance(std::make_unique<SingleInstance>(QString::fromLatin1(kApplicationId),
+                                                  QDBusConnection::sessionBus(),
+                                                  std::move(handler))) {}
+
+SessionInstance::~SessionInstance() = default;
+
+InstanceOutcome SessionInstance::Start(const QString& path) { return m_instance->Start(path); }
 
 }  // namespace zofrin

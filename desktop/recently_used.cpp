@@ -1,4 +1,4 @@
-#include "app/recently_used.h"
+#include "desktop/recently_used.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <QXmlStreamWriter>
 #include <optional>
 
-#include "app/desktop_integration.h"
+#include "desktop/desktop_integration.h"
 
 namespace zofrin {
 namespace {

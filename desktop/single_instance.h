@@ -11,13 +11,10 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
-#include <functional>
+
+#include "desktop/session_instance.h"
 
 namespace zofrin {
-
-// Receives a request: a list file to open, or an empty path to only bring
-// the window forward.
-using OpenRequestHandler = std::function<void(const QString& path)>;
 
 // The object exported on the bus. Each call is answered at once; the handler
 // is expected to carry the request out later, so that a save prompt never
@@ -43,11 +40,7 @@ class ApplicationService : public QObject, protected QDBusContext {
 
 class SingleInstance {
  public:
-  enum class Outcome {
-    kOwner,       // this program owns the id and receives the requests
-    kHandedOver,  // another program took the request: end with status 0
-    kAlone,       // no usable bus: run on its own
-  };
+  using Outcome = InstanceOutcome;
 
   SingleInstance(const QString& id, QDBusConnection connection, OpenRequestHandler handler);
   ~SingleInstance();
@@ -58,7 +51,7 @@ class SingleInstance {
   // for none) to the program that does.
   Outcome Start(const QString& path);
 
-  // "/org/zofrin/Zofrin" for "org.zofrin.Zofrin".
+  // "/org/example/Some_App" for "org.example.Some-App".
   static QString ObjectPath(const QString& id);
 
  private:
