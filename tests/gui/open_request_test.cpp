@@ -16,6 +16,7 @@
 #include "app/zofrin_doc.h"
 #include "desktop/application_id.h"
 #include "desktop/single_instance.h"
+#include "desktop/window_activation.h"
 #include "framework/document_controller.h"
 #include "gui_test_support.h"
 
@@ -80,20 +81,22 @@ class OpenRequestTest : public QObject {
     const QString address = StartPrivateBus();
     if (address.isEmpty()) QSKIP("dbus-daemon is not available");
     QStringList first;
+    QStringList activations;
     auto owner = std::make_unique<SingleInstance>(
         kId, QDBusConnection::connectToBus(address, "first"),
-        [&](const QString& path) { first << path; });
+        [&](const QString& path) { first << path; },
+        [&](const Activation& a) { activations << a.token + QLatin1Char('|') + a.startupId; });
     QCOMPARE(owner->Start(QString()), SingleInstance::Outcome::kOwner);
 
     QStringList second;
     // The call waits for the owner's answer, which needs this event loop:
     // the second program runs on a thread of its own.
-    auto handOver = [&](const QString& path, const char* name) {
+    auto handOver = [&](const QString& path, const char* name, const Activation& activation) {
       SingleInstance::Outcome outcome{};
       QThread* thread = QThread::create([&] {
         SingleInstance later(kId, QDBusConnection::connectToBus(address, name),
                              [&](const QString& p) { second << p; });
-        outcome = later.Start(path);
+        outcome = later.Start(path, activation);
         QDBusConnection::disconnectFromBus(name);
       });
       thread->start();
@@ -105,14 +108,26 @@ class OpenRequestTest : public QObject {
       return outcome;
     };
     QDir::setCurrent(m_dir.path());
-    QCOMPARE(handOver(QStringLiteral("second.lse"), "second"),
+    QCOMPARE(handOver(QStringLiteral("second.lse"), "second", {"token-1", "launcher_TIME42"}),
              SingleInstance::Outcome::kHandedOver);
-    QCOMPARE(handOver(QString(), "third"), SingleInstance::Outcome::kHandedOver);
+    QCOMPARE(handOver(QString(), "third", {"token-2", QString()}),
+             SingleInstance::Outcome::kHandedOver);
     QCOMPARE(first, (QStringList{m_second, QString()}));
+    QCOMPARE(activations, (QStringList{"token-1|launcher_TIME42", "token-2|"}));
     QVERIFY(second.isEmpty());
 
-    // A URI that is no local file, and an action, are refused.
+    // An older sender's startup id as bytes is taken too; the request
+    // without platform data activates without either.
     QDBusConnection client = QDBusConnection::connectToBus(address, "client");
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        kId, kPath, "org.freedesktop.Application", "Activate");
+    activate << QVariantMap{{"desktop-startup-id", QByteArray("old_TIME7")}};
+    QDBusPendingCall activateReply = client.asyncCall(activate);
+    QTRY_VERIFY(activateReply.isFinished());
+    QVERIFY(!activateReply.isError());
+    QCOMPARE(activations.last(), QStringLiteral("|old_TIME7"));
+
+    // A URI that is no local file, and an action, are refused.
     QDBusMessage open = QDBusMessage::createMethodCall(kId, kPath,
                                                        "org.freedesktop.Application", "Open");
     open << QStringList{"https://localhost/a.lse"} << QVariantMap{};
@@ -125,7 +140,7 @@ class OpenRequestTest : public QObject {
     QDBusPendingCall actionReply = client.asyncCall(action);
     QTRY_VERIFY(actionReply.isFinished());
     QVERIFY(actionReply.isError());
-    QCOMPARE(first.size(), 2);
+    QCOMPARE(first.size(), 3);
 
     owner.reset();
     QDBusConnection::disconnectFromBus("first");
@@ -133,6 +148,25 @@ class OpenRequestTest : public QObject {
                         [](const QString&) {});
     QCOMPARE(next.Start(m_first), SingleInstance::Outcome::kOwner);
     QDBusConnection::disconnectFromBus("client");
+  }
+
+  // The hand-over sends both as strings (D-Bus "s"), as the desktop's
+  // Application interface expects, and leaves out what is empty.
+  void platformDataAreStrings() {
+    const QVariantMap data = ApplicationService::PlatformData({"tok", "id_TIME5"});
+    QCOMPARE(data.value("activation-token").typeId(), QMetaType::QString);
+    QCOMPARE(data.value("desktop-startup-id").typeId(), QMetaType::QString);
+    QCOMPARE(ApplicationService::PlatformData({QString(), "id"}).keys(),
+             QStringList{"desktop-startup-id"});
+    QCOMPARE(ApplicationService::ActivationFrom({{"activation-token", 5}}).token, QString());
+  }
+
+  void startupIdTime() {
+    QCOMPARE(StartupIdTime("xdg-launch/host/zofrin-1-host-0_TIME1234567"), 1234567UL);
+    QCOMPARE(StartupIdTime("a_TIME12_TIME34"), 34UL);
+    QCOMPARE(StartupIdTime("no-time"), 0UL);
+    QCOMPARE(StartupIdTime("bad_TIMEx1"), 0UL);
+    QCOMPARE(StartupIdTime("big_TIME99999999999"), 0UL);
   }
 
   // Requests wait for start-up, and for a modal dialog to close.
