@@ -8,6 +8,7 @@
 #include "address/scanner.h"
 #include "address/validity.h"
 #include "app/address_dialogs.h"
+#include "framework/busy_cursor.h"
 #include "framework/clipboard.h"
 #include "framework/count_label.h"
 #include "app/zofrin_doc.h"
@@ -203,6 +204,7 @@ void CZofrinView::CopyGroup(bool commas) {
 }
 
 void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
+  BusyCursor busy(this);
   Merge(addresses);
   m_document->SetModifiedFlag();
   ShowList();

@@ -86,7 +86,7 @@ bool DocumentController::ReadFile(const QString& path) {
   ListFileError error;
   error.path = PathFromQString(path);
   {
-    BusyCursor busy;
+    BusyCursor busy(m_window);
     std::string bytes;
     bool opened = false;
     try {
@@ -151,7 +151,7 @@ bool DocumentController::DoSave(const QString& path) {
   ListFileError error;
   error.path = PathFromQString(path);
   {
-    BusyCursor busy;
+    BusyCursor busy(m_window);
     try {
       const std::string bytes = m_document->Store();
       error.cause = SaveFileBytes(error.path, bytes);
