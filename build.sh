@@ -35,7 +35,7 @@ package_packages=(dpkg-dev file)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-apps x11-utils imagemagick
-  sway wtype grim
+  sway wtype grim wl-clipboard
   clang libclang-rt-14-dev llvm
   man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
   libglib2.0-bin appstream dbus

@@ -3,14 +3,17 @@
 # unprivileged user when this script runs as root, as sway wants), at scale
 # 2: a list is opened in a window that carries the application id and takes
 # the focus; F1 (through wtype's virtual keyboard) opens the help window.
-# Then a second start with an activation token hands its list over: the
+# Another program (wl-copy) puts a text on the Clipboard; Extract from
+# Clipboard, chosen from the list's context menu (Shift+F10), merges what it
+# finds and Ctrl+S saves: the list must hold what the core makes of the same
+# text. Then a second start with an activation token hands its list over: the
 # running program opens it in its one window and asks the compositor to
 # activate that window with the token (seen in the program's Wayland
 # protocol log). Screenshots go to the output folder.
 #
 # Usage: wayland_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER ZOFRIN_CLI
-# Exit status 77 (skipped) when sway, wtype, setpriv, dbus-run-session or
-# Qt's Wayland plugin is missing.
+# Exit status 77 (skipped) when sway, wl-clipboard, wtype, setpriv,
+# dbus-run-session or Qt's Wayland plugin is missing.
 set -euo pipefail
 
 zofrin=$1
@@ -18,7 +21,7 @@ helper=$2
 output=$3
 cli=$4
 
-for tool in sway swaymsg wtype setpriv dbus-run-session; do
+for tool in sway swaymsg wl-copy wl-paste wtype setpriv dbus-run-session; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -33,8 +36,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zofrin-wayland.XXXXXX")
 chmod 755 "$work"
 sway_pid=
 app_pid=
+copy_pid=
 cleanup() {
-  for pid in $app_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $copy_pid $app_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -113,6 +117,7 @@ start_zofrin() {
 lists=$work/lists
 mkdir -p "$lists"
 "$helper" make "$lists/start.lse" ann@example.com bob@example.org
+cp "$lists/start.lse" "$lists/start.lse.orig"
 "$helper" make "$lists/two.lse" carl@example.net
 start_zofrin "$lists/start.lse"
 wait_for '[ "$(focused_title)" = "start.lse - Zofrin" ]' 200 || {
@@ -132,6 +137,25 @@ sleep 0.5
 shot e2e-wayland-help.png
 swaymsg '[title="^Zofrin Help$"] kill' >/dev/null
 swaymsg '[title="start.lse - Zofrin"] focus' >/dev/null
+
+# --- Extract from Clipboard after wl-copy, then save --------------------------
+printf 'From: dora@example.com\nCc: Ann@example.com, bob@example.org\n' >"$work/clip.txt"
+wl-copy --foreground <"$work/clip.txt" >"$work/wl-copy.log" 2>&1 &
+copy_pid=$!
+wait_for 'wl-paste -n 2>/dev/null | grep -q dora' 50 || fail "wl-copy did not take the Clipboard"
+wtype -s 400 -M shift -k F10 -m shift -s 400 -k Up -s 100 -k Return -s 400
+sleep 0.5
+shot e2e-wayland-extracted.png
+wtype -s 400 -M ctrl -k s -m ctrl -s 400
+cp "$lists/start.lse.orig" "$work/expected.lse"
+"$cli" extract --into "$work/expected.lse" <"$work/clip.txt" >/dev/null
+wait_for 'cmp -s "$lists/start.lse" "$work/expected.lse"' 50 || {
+  "$cli" list --sorted "$lists/start.lse" >&2 || true
+  fail "the saved list is not the start list with the Clipboard's addresses"
+}
+kill "$copy_pid" 2>/dev/null || true
+wait "$copy_pid" 2>/dev/null || true
+copy_pid=
 
 # --- a second start hands over with an activation token -----------------------
 second=0
