@@ -40,7 +40,9 @@ Activation ApplicationService::ActivationFrom(const QVariantMap& platformData) {
 
 QVariantMap ApplicationService::PlatformData(const Activation& activation) {
   QVariantMap data;
-  if (!activation.token.isEmpty()) data.insert(QString::fromLatin1(kActivationToken), activation.token);
+  if (!activation.token.isEmpty()) {
+    data.insert(QString::fromLatin1(kActivationToken), activation.token);
+  }
   if (!activation.startupId.isEmpty()) {
     data.insert(QString::fromLatin1(kStartupId), activation.startupId);
   }

@@ -96,7 +96,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   "${as_user[@]}" sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
 sway_pid=$!
-wait_for 'ls "$runtime"/wayland-* >/dev/null 2>&1 && ls "$runtime"/sway-ipc.*.sock >/dev/null 2>&1' 100 ||
+sway_ready() { ls "$runtime"/wayland-* "$runtime"/sway-ipc.*.sock >/dev/null 2>&1; }
+wait_for sway_ready 100 ||
   { cat "$work/sway.log" >&2; fail "sway did not start"; }
 export WAYLAND_DISPLAY
 WAYLAND_DISPLAY=$(ls "$runtime"/wayland-* | grep -v '\.lock$' | head -n 1)
@@ -121,7 +122,10 @@ cp "$lists/start.lse" "$lists/start.lse.orig"
 "$helper" make "$lists/two.lse" carl@example.net
 start_zofrin "$lists/start.lse"
 wait_for '[ "$(focused_title)" = "start.lse - Zofrin" ]' 200 || {
-  grep -q "Wayland plugin is missing" "$work/zofrin.log" && { echo "SKIP: no Qt Wayland plugin"; exit 77; }
+  if grep -q "Wayland plugin is missing" "$work/zofrin.log"; then
+    echo "SKIP: no Qt Wayland plugin"
+    exit 77
+  fi
   fail "Zofrin did not show start.lse with the focus"
 }
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("'"$ZOFRIN_APP_ID"'")' "$work/zofrin.log" ||
@@ -165,7 +169,8 @@ env QT_QPA_PLATFORM=wayland ZOFRIN_NO_REGISTER=1 XDG_ACTIVATION_TOKEN=zofrin-e2e
 [ "$second" = 0 ] || { cat "$work/second.log" >&2; fail "the second start ended with $second"; }
 wait_for '[ "$(titles)" = "\"name\": \"two.lse - Zofrin\"" ]' 100 ||
   fail "the running program did not open the handed-over list: $(titles)"
-wait_for 'grep -q "xdg_activation_v1@[0-9]*\.activate(\"zofrin-e2e-token-42\", wl_surface@" "$work/zofrin.log"' 50 ||
+activation='xdg_activation_v1@[0-9]*\.activate("zofrin-e2e-token-42", wl_surface@'
+wait_for 'grep -q "$activation" "$work/zofrin.log"' 50 ||
   fail "the running program did not ask for activation with the token"
 [ "$(titles | wc -l)" = 1 ] || fail "a second window appeared"
 sleep 0.5
