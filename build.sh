@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Zofrin, builds it, and then runs it or its
-# tests:
-#   ./build.sh run    install what is missing, build, start the program
-#   ./build.sh test   install what is missing, build, run every test; then
-#                     build everything again with AddressSanitizer and
-#                     UBSan (clang), run every test there, and fuzz the list
-#                     reader, the scanner and zofrin-cli for a minute each
+# Sets up a Debian 12 machine for Zofrin, builds it, and then runs it, tests
+# it or packages it:
+#   ./build.sh run      install what building and running need, build the
+#                       programs, start Zofrin
+#   ./build.sh test     install the test tools too, build everything and run
+#                       every test; then build everything again with
+#                       AddressSanitizer and UBSan (clang), run every test
+#                       there, and fuzz the list reader, the scanner and
+#                       zofrin-cli for a minute each
+#   ./build.sh package  install what building a package needs, build the
+#                       programs and make build/zofrin_VERSION_amd64.deb
 # Packages are installed with apt-get, as root or through sudo, and only
 # those that are missing. The test action exits non-zero when any stage
 # fails, after running them all.
@@ -17,19 +21,29 @@ build="${ZOFRIN_BUILD_DIR:-$here/build}"
 check_build="${ZOFRIN_CHECK_BUILD_DIR:-$build-check}"
 action="${1:-run}"
 
-packages=(
+# Building and running: the compiler, CMake, Qt (with its Wayland plugin, so
+# that Zofrin runs natively on a Wayland desktop) and the X11 client library.
+run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libglib2.0-dev
+  qt6-base-dev qt6-wayland libgl-dev libxcb1-dev libglib2.0-dev
+)
+# Making the Debian package adds the tools that find its dependencies.
+package_packages=(dpkg-dev file)
+# The tests: GoogleTest and Google Benchmark, clang for the sanitized build
+# and the fuzzers, virtual X and Wayland displays with tools to drive them,
+# and the desktop tools the package test checks against.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip x11-apps imagemagick
+  xvfb xauth xdotool xclip x11-apps x11-utils imagemagick
+  sway wtype grim wl-clipboard
   clang libclang-rt-14-dev llvm
-  dpkg-dev man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
+  man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
   libglib2.0-bin appstream dbus at-spi2-core python3-pyatspi
 )
 
 install_missing() {
   local missing=()
-  for package in "${packages[@]}"; do
+  for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
     fi
@@ -43,8 +57,12 @@ install_missing() {
     "${missing[@]}"
 }
 
+# The programs only (no tests, no benchmarks), or with "all" everything.
 build_all() {
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  local everything=OFF
+  [ "${1:-}" = all ] && everything=ON
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_TESTING="$everything" -DZOFRIN_BUILD_BENCHMARKS="$everything" >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
 }
 
@@ -70,7 +88,7 @@ check_all() {
 
 case "$action" in
   run)
-    install_missing
+    install_missing "${run_packages[@]}"
     build_all
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "Zofrin is built, but there is no display to show it on (DISPLAY is not set)."
@@ -81,15 +99,23 @@ case "$action" in
     exec "$build/app/zofrin"
     ;;
   test)
-    install_missing
-    build_all
+    install_missing "${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
+    build_all all
     status=0
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=1
     check_all || status=1
     exit "$status"
     ;;
+  package)
+    install_missing "${run_packages[@]}" "${package_packages[@]}"
+    build_all
+    cpack --config "$build/CPackConfig.cmake" -B "$build" >/dev/null
+    rm -rf "$build/_CPack_Packages"
+    ls "$build"/zofrin_*.deb
+    echo "Install it with: sudo apt-get install $build/zofrin_*.deb"
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

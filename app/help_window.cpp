@@ -22,7 +22,11 @@ QString GuideText() {
   const qsizetype end = readme.indexOf(QStringLiteral("<!-- end of guide -->"));
   if (begin < 0 || end < begin) return readme;
   const qsizetype start = readme.indexOf(QLatin1Char('\n'), begin) + 1;
-  return QStringLiteral("# Zofrin\n\n") + readme.mid(start, end - start);
+  QString guide = readme.mid(start, end - start);
+  // As resource URLs the pictures are looked up in their @2x variant too,
+  // on a screen with two device pixels to the point.
+  guide.replace(QStringLiteral("](resources/help/"), QStringLiteral("](qrc:/resources/help/"));
+  return QStringLiteral("# Zofrin\n\n") + guide;
 }
 
 // The size the guide reads well at, and the narrowest it is still put

@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <cstdio>
-#include <string_view>
 
-#include "app/application_id.h"
 #include "app/zofrin_app.h"
+#include "desktop/application_id.h"
+#include "desktop/session_instance.h"
 #include "framework/text_codec.h"
 #include "resources/texts.h"
 
@@ -17,23 +17,21 @@ int main(int argc, char** argv) {
     std::fputs(answer.toLocal8Bit().constData(), stdout);
     return 0;
   }
-  // Without a display there is nothing to show a window on: say so plainly
-  // instead of the toolkit's abort.
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    bool platformArgument = false;
-    for (int i = 1; i < argc; ++i) platformArgument |= std::string_view(argv[i]) == "-platform";
-    if (!platformArgument) {
-      std::fprintf(stderr, "%s\n", zofrin::texts::kNoDisplay);
-      return 1;
-    }
+  // Without a display there is nothing to show a window on: say what is
+  // missing instead of the toolkit's abort.
+  if (const QString problem = zofrin::CZofrinApp::DisplayProblemText(rawArguments);
+      !problem.isEmpty()) {
+    std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+    return 1;
   }
+  const zofrin::Activation activation = zofrin::ActivationFromEnvironment();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zofrin"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+  QApplication::setApplicationVersion(QStringLiteral(ZOFRIN_VERSION));
   QApplication::setDesktopFileName(QString::fromLatin1(zofrin::kApplicationId));
   zofrin::CZofrinApp app;
   app.SetUseSessionBus(true);
+  app.SetStartActivation(activation);
   // The arguments as the system gave them (Qt has taken out its own), so
   // that a file name that is not UTF-8 keeps its bytes.
   QStringList arguments;

@@ -290,6 +290,9 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
+// The drop is accepted at once and the files open once it has ended, so
+// that the program they came from hears of success even when a save prompt
+// comes first or a file cannot be read.
 void CMainFrame::dropEvent(QDropEvent* event) {
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
@@ -298,8 +301,13 @@ void CMainFrame::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   activateWindow();
-  RunGuarded(this, CommandSource::kMenu, [&] { m_controller->OpenDroppedFiles(paths); });
-  UpdateCommandUI();
+  QMetaObject::invokeMethod(
+      this,
+      [this, paths] {
+        RunGuarded(this, CommandSource::kMenu, [&] { m_controller->OpenDroppedFiles(paths); });
+        UpdateCommandUI();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace zofrin

@@ -1,17 +1,18 @@
 #include "app/zofrin_app.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <cstdio>
 
-#include "app/application_id.h"
 #include "app/command_line.h"
-#include "app/desktop_integration.h"
 #include "app/main_frame.h"
 #include "app/open_requests.h"
-#include "app/recently_used.h"
-#include "app/single_instance.h"
 #include "app/zofrin_doc.h"
+#include "desktop/application_id.h"
+#include "desktop/desktop_integration.h"
+#include "desktop/display_check.h"
+#include "desktop/recently_used.h"
+#include "desktop/session_instance.h"
+#include "desktop/window_activation.h"
 #include "framework/document_controller.h"
 #include "framework/recent_files.h"
 #include "resources/command_line_texts.h"
@@ -33,6 +34,23 @@ QString CZofrinApp::CommandLineAnswer(const QStringList& arguments) {
     default:
       return {};
   }
+}
+
+QString CZofrinApp::DisplayProblemText(const QStringList& arguments) {
+  const DisplayCheck check = CheckDisplay(arguments);
+  switch (check.problem) {
+    case DisplayProblem::kNone:
+      return {};
+    case DisplayProblem::kNoDisplay:
+      return QString::fromUtf8(texts::kNoDisplay);
+    case DisplayProblem::kNoWaylandPlugin:
+      return QString::fromUtf8(texts::kNoWaylandPlugin);
+    case DisplayProblem::kNoX11Plugin:
+      return QString::fromUtf8(texts::kNoX11Plugin);
+    case DisplayProblem::kNoSuchPlugin:
+      return QString::fromUtf8(texts::kNoSuchPlugin).arg(check.plugin);
+  }
+  return {};
 }
 
 void CZofrinApp::CreateFrame() {
@@ -62,6 +80,18 @@ void CZofrinApp::ShareRecentFiles() {
                    });
 }
 
+// A request from another start brings the window forward at once, or the
+// dialog open over it; the request itself may have to wait for that dialog.
+void CZofrinApp::Activate(const Activation& activation) {
+  if (!m_frame) return;
+  QWidget* target = QApplication::activeModalWidget();
+  if (!target) {
+    m_frame->showNormal();
+    target = m_frame.get();
+  }
+  ActivateWindow(target->windowHandle(), activation);
+}
+
 bool CZofrinApp::InitInstance(const QStringList& arguments) {
   const CommandLine command = ParseCommandLine(arguments);
   if (command.action == CommandLine::Action::kHelp ||
@@ -87,10 +117,10 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   m_requests = std::make_unique<OpenRequests>(
       [this](const QString& path) { m_frame->OnOpenRequest(path); });
   if (m_useSessionBus) {
-    m_instance = std::make_unique<SingleInstance>(
-        QString::fromLatin1(kApplicationId), QDBusConnection::sessionBus(),
-        [this](const QString& path) { m_requests->Add(path); });
-    if (m_instance->Start(command.file) == SingleInstance::Outcome::kHandedOver) {
+    m_instance = std::make_unique<SessionInstance>(
+        [this](const QString& path) { m_requests->Add(path); },
+        [this](const Activation& activation) { Activate(activation); });
+    if (m_instance->Start(command.file, m_startActivation) == InstanceOutcome::kHandedOver) {
       m_exitCode = 0;
       return false;
     }

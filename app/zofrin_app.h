@@ -7,12 +7,13 @@
 #include <QStringList>
 #include <memory>
 
+#include "desktop/session_instance.h"
+
 namespace zofrin {
 
 class CMainFrame;
 class CZofrinDoc;
 class OpenRequests;
-class SingleInstance;
 
 class CZofrinApp {
  public:
@@ -22,6 +23,9 @@ class CZofrinApp {
   // Off by default, so that programs built on this class (the tests) keep
   // to themselves; the program turns it on.
   void SetUseSessionBus(bool use) { m_useSessionBus = use; }
+  // What this start's launcher gave it to take the focus with, passed on
+  // when the request goes to a program already running.
+  void SetStartActivation(const Activation& activation) { m_startActivation = activation; }
 
   // Carries out the command line (the arguments after the program's name).
   // Answers false when the program must end at once; ExitCode() tells how.
@@ -36,15 +40,20 @@ class CZofrinApp {
   // --help and --version: the text for standard output, or an empty text
   // when `arguments` ask for neither.
   static QString CommandLineAnswer(const QStringList& arguments);
+  // Why no window can be shown, in one sentence, or an empty text when a
+  // display is there. Asked before the application object exists.
+  static QString DisplayProblemText(const QStringList& arguments);
 
  private:
   void CreateFrame();
   void ShareRecentFiles();
+  void Activate(const Activation& activation);
 
   std::unique_ptr<CZofrinDoc> m_document;
   std::unique_ptr<CMainFrame> m_frame;
   std::unique_ptr<OpenRequests> m_requests;
-  std::unique_ptr<SingleInstance> m_instance;
+  std::unique_ptr<SessionInstance> m_instance;
+  Activation m_startActivation;
   bool m_useSessionBus = false;
   int m_exitCode = 0;
   int m_recentCount = 0;

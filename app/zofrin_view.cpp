@@ -9,6 +9,7 @@
 #include "address/validity.h"
 #include "app/address_dialogs.h"
 #include "app/command_table.h"
+#include "framework/busy_cursor.h"
 #include "framework/clipboard.h"
 #include "framework/count_label.h"
 #include "app/zofrin_doc.h"
@@ -218,6 +219,7 @@ void CZofrinView::CopyGroup(bool commas) {
 }
 
 void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
+  BusyCursor busy(this);
   // A transfer marks the list modified even when nothing came.
   ChangeList([&](SortedAddressList& list, AddressSet& set) {
     if (!addresses.empty()) MergeAddresses(list, set, addresses);

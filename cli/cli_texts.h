@@ -3,6 +3,8 @@
 // the desktop program come from resources/texts.h and the core.
 #pragma once
 
+#include "generated/build_info.h"
+
 namespace zofrin::cli_texts {
 
 inline constexpr char kProgram[] = "zofrin-cli";
@@ -11,7 +13,7 @@ inline constexpr char kStandardOutput[] = "standard output";
 inline constexpr char kStandardInputIsFolder[] = "standard input is a folder.";
 inline constexpr char kOutputNamedTwice[] = "ABOVE and BELOW name the same file";
 // The same name and version as the desktop program's.
-inline constexpr char kVersion[] = "Zofrin 1.0.0.1\n";
+inline constexpr char kVersion[] = "Zofrin " ZOFRIN_VERSION "\n";
 
 inline constexpr char kHelp[] =
     "Usage: zofrin-cli COMMAND [OPTION...] [OPERAND...]\n"

@@ -166,7 +166,8 @@ void CListsDlg::UpdateData() {
 }
 
 void CListsDlg::LoadInto(int pane, const QString& path) {
-  BusyCursor busy;
+  // The file dialog has just closed over this one.
+  BusyCursor busy(this);
   ListFileError error;
   error.path = PathFromQString(path);
   try {

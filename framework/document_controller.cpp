@@ -97,7 +97,7 @@ bool DocumentController::OpenDocumentFile(const QString& path, bool prompt) {
 bool DocumentController::ReadFile(const QString& path) {
   ListFileError error;
   {
-    BusyCursor busy;
+    BusyCursor busy(m_window);
     std::string bytes;
     try {
       error = ReadListFileBytes(PathFromQString(path), bytes);
@@ -166,7 +166,7 @@ bool DocumentController::DoSave(const QString& path) {
   ListFileError error;
   error.path = PathFromQString(path);
   {
-    BusyCursor busy;
+    BusyCursor busy(m_window);
     try {
       const std::string bytes = m_document->Store();
       error.cause = SaveFileBytes(error.path, bytes);

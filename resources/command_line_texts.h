@@ -2,6 +2,8 @@
 // usage or version on the command line.
 #pragma once
 
+#include "generated/build_info.h"
+
 namespace zofrin::texts {
 
 inline constexpr char kCommandLineUsage[] =
@@ -19,6 +21,6 @@ inline constexpr char kCommandLineUsage[] =
     "Switches may begin with / or - and stand anywhere; unknown ones are ignored.\n"
     "The toolkit's own options, such as -platform NAME, are taken as well.\n";
 
-inline constexpr char kCommandLineVersion[] = "Zofrin 1.0.0.1\n";
+inline constexpr char kCommandLineVersion[] = "Zofrin " ZOFRIN_VERSION "\n";
 
 }  // namespace zofrin::texts

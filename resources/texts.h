@@ -76,10 +76,22 @@ inline constexpr char kCommandFailed[] = "Command failed.";
 inline constexpr char kOutOfMemory[] = "Out of memory.";
 inline constexpr char kHelpCaption[] = "Zofrin Help";
 inline constexpr char kDocumentTypeName[] = "Zofrin Document";
+// Said on standard error instead of the toolkit's abort when no display
+// plugin can start.
 inline constexpr char kNoDisplay[] =
-    "Zofrin needs a graphical display, and none was found (DISPLAY is not set).\n"
+    "Zofrin needs a graphical display, and none was found (no Wayland compositor, and no X "
+    "server at DISPLAY).\n"
     "To run it without one, start it under a virtual X server:\n"
     "  xvfb-run -a zofrin [FILE]";
+inline constexpr char kNoWaylandPlugin[] =
+    "Zofrin cannot show its window on Wayland because Qt's Wayland plugin is missing "
+    "(install the package qt6-wayland).";
+inline constexpr char kNoX11Plugin[] =
+    "Zofrin cannot show its window on X11 because Qt's X11 plugin is missing "
+    "(install the package libqt6gui6).";
+// %1: the plugin's name.
+inline constexpr char kNoSuchPlugin[] =
+    "Zofrin cannot show its window because Qt has no display plugin named \"%1\".";
 
 inline constexpr char kMainListHelp[] =
     "The addresses of the list, sorted. Click to select one, Shift+click to select a range, "

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the guide's pictures from the built program under a virtual X server:
-# the main window with a list, and the lists dialog with all three lists.
+# the main window with a list, and the lists dialog with all three lists,
+# each at normal scale and at double scale (NAME@2x.png) for high-density
+# screens.
 #
 # Usage: resources/help/make_screenshots.sh [BUILD_FOLDER]   (default: build)
 # Needs Xvfb, xdotool and ImageMagick (./build.sh run installs them).
@@ -12,6 +14,8 @@ build=$(cd "${1:-$top/build}" && pwd)
 zofrin=$build/app/zofrin
 cli=$build/cli/zofrin-cli
 output=$here
+# Room for the windows at double scale.
+export ZOFRIN_E2E_SCREEN=2400x1800x24
 source "$top/tests/e2e/e2e_common.sh"
 
 lists="$work/lists"
@@ -45,29 +49,39 @@ capture() {
   echo "picture: $output/$2"
 }
 
-start_zofrin "$lists/members.lse"
-main=$(find_window '^members\.lse - Zofrin$') || true
-[ -n "$main" ] || fail "the main window did not appear"
-focus "$main"
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2)) click 1
-xdotool key --delay 50 Home Down Down shift+Down shift+Down
-xdotool mousemove --window "$main" $((WIDTH - 5)) $((HEIGHT - 5))
-sleep 0.3
-capture "$main" main-window.png
+# The pictures at the scale QT_SCALE_FACTOR gives, named with suffix $1.
+take_pictures() {
+  start_zofrin "$lists/members.lse"
+  main=$(find_window '^members\.lse - Zofrin$') || true
+  [ -n "$main" ] || fail "the main window did not appear"
+  focus "$main"
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2)) click 1
+  xdotool key --delay 50 Home Down Down shift+Down shift+Down
+  xdotool mousemove --window "$main" $((WIDTH - 5)) $((HEIGHT - 5))
+  sleep 0.3
+  capture "$main" "main-window$1.png"
 
-xdotool key --delay 100 alt+l o
-dialog=$(find_window '^Operations with lists\.\.\.$') || true
-[ -n "$dialog" ] || fail "the lists dialog did not appear"
-focus "$dialog"
-xdotool key --delay 100 Tab Tab Return
-open_file "$lists/members.lse"
-for ((try = 0; try < 5; try++)); do
-  click 141 190 31 14  # Load... of List 2
-  if wait_for "xdotool search --onlyvisible --name '^Open\$' >/dev/null" 20; then break; fi
-done
-open_file "$lists/unsubscribed.lse"
-focus "$dialog"
-click 110 74 27 14  # "-"
-sleep 0.5
-capture "$dialog" lists-dialog.png
+  xdotool key --delay 100 alt+l o
+  dialog=$(find_window '^Operations with lists\.\.\.$') || true
+  [ -n "$dialog" ] || fail "the lists dialog did not appear"
+  focus "$dialog"
+  xdotool key --delay 100 Tab Tab Return
+  open_file "$lists/members.lse"
+  for ((try = 0; try < 5; try++)); do
+    click 141 190 31 14  # Load... of List 2
+    if wait_for "xdotool search --onlyvisible --name '^Open\$' >/dev/null" 20; then break; fi
+  done
+  open_file "$lists/unsubscribed.lse"
+  focus "$dialog"
+  click 110 74 27 14  # "-"
+  sleep 0.5
+  capture "$dialog" "lists-dialog$1.png"
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
+take_pictures ""
+export QT_SCALE_FACTOR=2
+take_pictures "@2x"

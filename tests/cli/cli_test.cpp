@@ -20,6 +20,7 @@
 
 #include "address/address_set.h"
 #include "address/list_file.h"
+#include "generated/build_info.h"
 #include "tests/support/as_nobody_gtest.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_files.h"
@@ -653,7 +654,7 @@ TEST_F(CliTest, HelpExplainsEveryCommand) {
 TEST_F(CliTest, VersionIsTheDesktopProgramsVersion) {
   const CliResult r = RunCli({"--version"});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, "Zofrin 1.0.0.1\n");
+  EXPECT_EQ(r.out, "Zofrin " ZOFRIN_VERSION "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(RunCli({"--version", "extra"}).exit, 2);
 }

@@ -26,8 +26,10 @@ helper=$2
 output=$3
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
-id=org.zofrin.Zofrin
-path=/org/zofrin/Zofrin
+# The application id comes from the build (ZOFRIN_APP_ID); its object path
+# is the id with its dots turned into slashes.
+id=$ZOFRIN_APP_ID
+path=/${id//./\/}
 
 # Another start of the program with the same environment as start_zofrin's,
 # in the foreground; its status goes to $status.

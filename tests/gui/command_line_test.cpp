@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/zofrin_app.h"
+#include "generated/build_info.h"
 #include "gui_test_support.h"
 
 using namespace zofrin;
@@ -72,8 +73,48 @@ class CommandLineTest : public QObject {
 
   void answers() {
     QVERIFY(CZofrinApp::CommandLineAnswer({"--help"}).startsWith("Usage: zofrin [FILE]\n"));
-    QCOMPARE(CZofrinApp::CommandLineAnswer({"--version"}), QStringLiteral("Zofrin 1.0.0.1\n"));
+    QCOMPARE(CZofrinApp::CommandLineAnswer({"--version"}),
+             QStringLiteral("Zofrin " ZOFRIN_VERSION "\n"));
     QVERIFY(CZofrinApp::CommandLineAnswer({m_list, "/p"}).isEmpty());
+  }
+
+  // Before the toolkit starts, the program says which display or plugin is
+  // missing; a plugin that needs no display, or a Wayland socket, passes.
+  void displayProblems_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("socket");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("nothing") << QStringList{} << QString() << false
+                             << "Zofrin needs a graphical display";
+    QTest::newRow("wayland without compositor")
+        << QStringList{} << "wayland" << false << "Zofrin needs a graphical display";
+    QTest::newRow("wayland") << QStringList{} << "wayland" << true << QString();
+    QTest::newRow("unknown plugin") << QStringList{} << "nosuch;alsonot" << false
+                                    << "Zofrin cannot show its window because Qt has no display "
+                                       "plugin named \"nosuch\".";
+    QTest::newRow("argument wins") << QStringList{m_list, "-platform", "offscreen"} << "nosuch"
+                                   << false << QString();
+  }
+
+  void displayProblems() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(bool, socket);
+    QFETCH(QString, answer);
+    const QByteArray saved = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    if (socket) QVERIFY(QFile(runtime.filePath("wayland-test")).open(QIODevice::WriteOnly));
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qputenv("WAYLAND_DISPLAY", "wayland-test");
+    qunsetenv("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", platform.toUtf8());
+    const QString text = CZofrinApp::DisplayProblemText(arguments);
+    qputenv("QT_QPA_PLATFORM", saved);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qunsetenv("WAYLAND_DISPLAY");
+    QVERIFY2(answer.isEmpty() ? text.isEmpty() : text.startsWith(answer), qPrintable(text));
   }
 
   // An unknown switch neither fails the start nor is opened as a file.

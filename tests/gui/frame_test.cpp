@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -123,6 +124,29 @@ class MainFrameTest : public QObject {
     QVERIFY(frame->Controller()->OpenDocumentFile(m_list));
     QCOMPARE(frame->size(), size);
     QCOMPARE(frame->centralWidget()->size(), frame->View()->FormSize());
+  }
+
+  // A drop is accepted before anything runs; the save prompt and the
+  // opening come after the drop has ended.
+  void dropSucceedsBeforeTheListOpens() {
+    CZofrinApp app;
+    QVERIFY(app.InitInstance({}));
+    CMainFrame* frame = app.MainFrame();
+    app.Document()->SetModifiedFlag(true);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(m_list)});
+    // A drop reaches the window that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    MessageBoxes::QueueAnswer(QMessageBox::No);
+    QApplication::sendEvent(frame, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(MessageBoxes::TakeShown().empty());
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Untitled - Zofrin"));
+    QTRY_COMPARE(frame->windowTitle(), QStringLiteral("three.lse - Zofrin"));
+    QCOMPARE(MessageBoxes::TakeShown().size(), std::size_t(1));
   }
 
   void toolbarOrder() {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -214,6 +215,16 @@ class LayoutTest : public QObject {
                             .arg(available.height())));
     QVERIFY(help->frameGeometry().width() <= frame.screen()->geometry().width());
     QVERIFY(help->frameGeometry().height() <= frame.screen()->geometry().height());
+
+    // The pictures are drawn from the variant made for the screen's scale.
+    auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    QVERIFY(browser);
+    browser->grab();
+    const bool doubled = help->devicePixelRatio() >= 2;
+    const QString used = doubled ? "qrc:/resources/help/main-window@2x.png"
+                                 : "qrc:/resources/help/main-window.png";
+    const QVariant picture = browser->document()->resource(QTextDocument::ImageResource, used);
+    QVERIFY2(picture.isValid(), qPrintable(used));
   }
 };
 

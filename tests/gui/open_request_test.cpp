@@ -12,9 +12,11 @@
 
 #include "app/main_frame.h"
 #include "app/open_requests.h"
-#include "app/single_instance.h"
 #include "app/zofrin_app.h"
 #include "app/zofrin_doc.h"
+#include "desktop/application_id.h"
+#include "desktop/single_instance.h"
+#include "desktop/window_activation.h"
 #include "framework/document_controller.h"
 #include "framework/text_codec.h"
 #include "gui_test_support.h"
@@ -24,7 +26,8 @@ using namespace zofrin::test;
 
 namespace {
 
-const QString kId = QStringLiteral("org.zofrin.Zofrin");
+const QString kId = QString::fromLatin1(kApplicationId);
+const QString kPath = SingleInstance::ObjectPath(kId);
 
 }  // namespace
 
@@ -55,7 +58,8 @@ class OpenRequestTest : public QObject {
   }
 
   void objectPath() {
-    QCOMPARE(SingleInstance::ObjectPath(kId), QStringLiteral("/org/zofrin/Zofrin"));
+    QCOMPARE(SingleInstance::ObjectPath(QStringLiteral("org.example.Some-App")),
+             QStringLiteral("/org/example/Some_App"));
   }
 
   void noBusRunsAlone() {
@@ -78,20 +82,22 @@ class OpenRequestTest : public QObject {
     const QString address = StartPrivateBus();
     if (address.isEmpty()) QSKIP("dbus-daemon is not available");
     QStringList first;
+    QStringList activations;
     auto owner = std::make_unique<SingleInstance>(
         kId, QDBusConnection::connectToBus(address, "first"),
-        [&](const QString& path) { first << path; });
+        [&](const QString& path) { first << path; },
+        [&](const Activation& a) { activations << a.token + QLatin1Char('|') + a.startupId; });
     QCOMPARE(owner->Start(QString()), SingleInstance::Outcome::kOwner);
 
     QStringList second;
     // The call waits for the owner's answer, which needs this event loop:
     // the second program runs on a thread of its own.
-    auto handOver = [&](const QString& path, const char* name) {
+    auto handOver = [&](const QString& path, const char* name, const Activation& activation) {
       SingleInstance::Outcome outcome{};
       QThread* thread = QThread::create([&] {
         SingleInstance later(kId, QDBusConnection::connectToBus(address, name),
                              [&](const QString& p) { second << p; });
-        outcome = later.Start(path);
+        outcome = later.Start(path, activation);
         QDBusConnection::disconnectFromBus(name);
       });
       thread->start();
@@ -103,27 +109,39 @@ class OpenRequestTest : public QObject {
       return outcome;
     };
     QDir::setCurrent(m_dir.path());
-    QCOMPARE(handOver(QStringLiteral("second.lse"), "second"),
+    QCOMPARE(handOver(QStringLiteral("second.lse"), "second", {"token-1", "launcher_TIME42"}),
              SingleInstance::Outcome::kHandedOver);
-    QCOMPARE(handOver(QString(), "third"), SingleInstance::Outcome::kHandedOver);
+    QCOMPARE(handOver(QString(), "third", {"token-2", QString()}),
+             SingleInstance::Outcome::kHandedOver);
     QCOMPARE(first, (QStringList{m_second, QString()}));
+    QCOMPARE(activations, (QStringList{"token-1|launcher_TIME42", "token-2|"}));
     QVERIFY(second.isEmpty());
 
-    // A URI that is no local file, and an action, are refused.
+    // An older sender's startup id as bytes is taken too; the request
+    // without platform data activates without either.
     QDBusConnection client = QDBusConnection::connectToBus(address, "client");
-    QDBusMessage open = QDBusMessage::createMethodCall(kId, "/org/zofrin/Zofrin",
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        kId, kPath, "org.freedesktop.Application", "Activate");
+    activate << QVariantMap{{"desktop-startup-id", QByteArray("old_TIME7")}};
+    QDBusPendingCall activateReply = client.asyncCall(activate);
+    QTRY_VERIFY(activateReply.isFinished());
+    QVERIFY(!activateReply.isError());
+    QCOMPARE(activations.last(), QStringLiteral("|old_TIME7"));
+
+    // A URI that is no local file, and an action, are refused.
+    QDBusMessage open = QDBusMessage::createMethodCall(kId, kPath,
                                                        "org.freedesktop.Application", "Open");
     open << QStringList{"https://localhost/a.lse"} << QVariantMap{};
     QDBusPendingCall openReply = client.asyncCall(open);
     QTRY_VERIFY(openReply.isFinished());
     QVERIFY(openReply.isError());
     QDBusMessage action = QDBusMessage::createMethodCall(
-        kId, "/org/zofrin/Zofrin", "org.freedesktop.Application", "ActivateAction");
+        kId, kPath, "org.freedesktop.Application", "ActivateAction");
     action << QString("quit") << QVariantList{} << QVariantMap{};
     QDBusPendingCall actionReply = client.asyncCall(action);
     QTRY_VERIFY(actionReply.isFinished());
     QVERIFY(actionReply.isError());
-    QCOMPARE(first.size(), 2);
+    QCOMPARE(first.size(), 3);
 
     owner.reset();
     QDBusConnection::disconnectFromBus("first");
@@ -138,7 +156,7 @@ class OpenRequestTest : public QObject {
   // or not. Of many files, the first is opened.
   void openTakesLocalFilesOnly() {
     QStringList received;
-    ApplicationService service([&](const QString& path) { received << path; });
+    ApplicationService service([&](const QString& path) { received << path; }, {});
     service.Open({"file://otherhost/tmp/a.lse"}, {});
     service.Open({"file:rel.lse"}, {});
     service.Open({"http://example.com/a.lse"}, {});
@@ -160,7 +178,7 @@ class OpenRequestTest : public QObject {
     for (int i = 0; i < 1000; ++i) {
       uris << FileUriFromPath(m_dir.filePath(QStringLiteral("missing%1.lse").arg(i)));
     }
-    ApplicationService service([&](const QString& path) { app.Requests()->Add(path); });
+    ApplicationService service([&](const QString& path) { app.Requests()->Add(path); }, {});
     service.Open(uris, {});
     QTRY_COMPARE(app.Requests()->Pending(), 0);
     QTest::qWait(50);
@@ -168,6 +186,25 @@ class OpenRequestTest : public QObject {
     QCOMPARE(shown.size(), std::size_t(1));
     QCOMPARE(shown[0].text, m_dir.filePath("missing0.lse") + QStringLiteral(" was not found."));
     QCOMPARE(app.MainFrame()->windowTitle(), QStringLiteral("first.lse - Zofrin"));
+  }
+
+  // The hand-over sends both as strings (D-Bus "s"), as the desktop's
+  // Application interface expects, and leaves out what is empty.
+  void platformDataAreStrings() {
+    const QVariantMap data = ApplicationService::PlatformData({"tok", "id_TIME5"});
+    QCOMPARE(data.value("activation-token").typeId(), QMetaType::QString);
+    QCOMPARE(data.value("desktop-startup-id").typeId(), QMetaType::QString);
+    QCOMPARE(ApplicationService::PlatformData({QString(), "id"}).keys(),
+             QStringList{"desktop-startup-id"});
+    QCOMPARE(ApplicationService::ActivationFrom({{"activation-token", 5}}).token, QString());
+  }
+
+  void startupIdTime() {
+    QCOMPARE(StartupIdTime("xdg-launch/host/zofrin-1-host-0_TIME1234567"), 1234567UL);
+    QCOMPARE(StartupIdTime("a_TIME12_TIME34"), 34UL);
+    QCOMPARE(StartupIdTime("no-time"), 0UL);
+    QCOMPARE(StartupIdTime("bad_TIMEx1"), 0UL);
+    QCOMPARE(StartupIdTime("big_TIME99999999999"), 0UL);
   }
 
   // Requests wait for start-up, and for a modal dialog to close.

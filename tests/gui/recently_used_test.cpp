@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/main_frame.h"
-#include "app/recently_used.h"
 #include "app/zofrin_app.h"
+#include "desktop/recently_used.h"
 #include "framework/document_controller.h"
 #include "gui_test_support.h"
 

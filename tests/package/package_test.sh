@@ -16,7 +16,7 @@ build=$1
 output=$2
 
 for tool in cpack dpkg-deb man desktop-file-validate update-mime-database \
-  update-desktop-database xdg-mime xdg-open mimetype appstreamcli; do
+  update-desktop-database xdg-mime xdg-open mimetype appstreamcli xprop; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -34,8 +34,9 @@ deb=$(ls "$work"/package/zofrin_*_amd64.deb 2>/dev/null | head -n 1)
 echo "package: $(basename "$deb")"
 info=$(dpkg-deb --info "$deb")
 grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt"
+grep -q 'Recommends:.*qt6-wayland' <<<"$info" || fail "the package does not bring Wayland support"
 
-id=org.zofrin.Zofrin
+id=$ZOFRIN_APP_ID
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/zofrin usr/bin/zofrin-cli \
@@ -54,7 +55,7 @@ grep -q '^Usage: zofrin-cli' <<<"$help" || fail "zofrin-cli --help says no usage
 "$root/usr/bin/zofrin-cli" add "$work/some.lse" ann@example.com eve@example.com >/dev/null
 [ "$("$root/usr/bin/zofrin-cli" list --count "$work/some.lse")" = 2 ] || fail "zofrin-cli list"
 for program in zofrin zofrin-cli; do
-  [ "$(env -u DISPLAY "$root/usr/bin/$program" --version)" = "Zofrin 1.0.0.1" ] ||
+  [ "$(env -u DISPLAY "$root/usr/bin/$program" --version)" = "Zofrin $ZOFRIN_VERSION" ] ||
     fail "$program --version"
 done
 env -u DISPLAY "$root/usr/bin/zofrin" --help | grep -q '^Usage: zofrin' || fail "zofrin --help"
@@ -69,6 +70,13 @@ for page in zofrin zofrin-cli; do
 done
 grep -q 'EXIT STATUS' "$output/man-zofrin-cli.txt" || fail "zofrin-cli(1) has no exit status"
 grep -q 'ZOFRIN_NO_REGISTER' "$output/man-zofrin.txt" || fail "zofrin(1) lacks the environment"
+
+# The user's README is the guide and the desktop behaviour, with no build steps.
+readme=$root/usr/share/doc/zofrin/README.md
+grep -q '^## Using Zofrin' "$readme" && grep -q '^## On the desktop' "$readme" ||
+  fail "the installed README lacks the guide or the desktop part"
+! grep -q 'build\.sh\|cmake' "$readme" || fail "the installed README speaks of building"
+grep -q "$ZOFRIN_VERSION" "$readme" || fail "the installed README names no version"
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
   fail "the desktop entry is not valid"
@@ -109,6 +117,10 @@ app_pid=$!
 window=$(find_window '^some\.lse - Zofrin$') || true
 [ -n "$window" ] || { cat "$work/xdg-open.log" >&2; fail "xdg-open did not start Zofrin with the list"; }
 screenshot "package-xdg-open.png"
+# Docks tie the window to the entry through its X11 class.
+class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')
+[ -n "$class" ] && grep -qx "StartupWMClass=$class" "$root/usr/share/applications/$id.desktop" ||
+  fail "the window's class \"$class\" is not the entry's StartupWMClass"
 [ ! -e "$XDG_DATA_HOME/applications/$id.desktop" ] ||
   fail "Zofrin registered itself although the installed entry is current"
 kill "$app_pid" 2>/dev/null || true

@@ -11,23 +11,28 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
-#include <functional>
+
+#include "desktop/session_instance.h"
 
 namespace zofrin {
 
-// Receives a request: a list file to open, or an empty path to only bring
-// the window forward.
-using OpenRequestHandler = std::function<void(const QString& path)>;
-
 // The object exported on the bus. Each call is answered at once; the handler
 // is expected to carry the request out later, so that a save prompt never
-// keeps the caller waiting.
+// keeps the caller waiting. The platform data's "activation-token" and
+// "desktop-startup-id" (strings; bytes from older senders are taken too) go
+// to the activation handler first.
 class ApplicationService : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
  public:
-  explicit ApplicationService(OpenRequestHandler handler, QObject* parent = nullptr);
+  ApplicationService(OpenRequestHandler handler, ActivationHandler activate,
+                     QObject* parent = nullptr);
+
+  // What `platformData` says about activation.
+  static Activation ActivationFrom(const QVariantMap& platformData);
+  // The platform data that passes `activation` on; empty fields are left out.
+  static QVariantMap PlatformData(const Activation& activation);
 
  public slots:
   void Activate(const QVariantMap& platformData);
@@ -38,31 +43,31 @@ class ApplicationService : public QObject, protected QDBusContext {
                       const QVariantMap& platformData);
 
  private:
+  void Activated(const QVariantMap& platformData);
+
   OpenRequestHandler m_handler;
+  ActivationHandler m_activate;
 };
 
 class SingleInstance {
  public:
-  enum class Outcome {
-    kOwner,       // this program owns the id and receives the requests
-    kHandedOver,  // another program took the request: end with status 0
-    kAlone,       // no usable bus: run on its own
-  };
+  using Outcome = InstanceOutcome;
 
-  SingleInstance(const QString& id, QDBusConnection connection, OpenRequestHandler handler);
+  SingleInstance(const QString& id, QDBusConnection connection, OpenRequestHandler handler,
+                 ActivationHandler activate = {});
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   // Owns the id, or hands `path` (relative to the current folder, or empty
-  // for none) to the program that does.
-  Outcome Start(const QString& path);
+  // for none) with `activation` to the program that does.
+  Outcome Start(const QString& path, const Activation& activation = {});
 
-  // "/org/zofrin/Zofrin" for "org.zofrin.Zofrin".
+  // "/org/example/Some_App" for "org.example.Some-App".
   static QString ObjectPath(const QString& id);
 
  private:
-  bool HandOver(const QString& path);
+  bool HandOver(const QString& path, const Activation& activation);
 
   QString m_id;
   QDBusConnection m_connection;

@@ -1,4 +1,4 @@
-#include "app/recently_used.h"
+#include "desktop/recently_used.h"
 
 #include <glib.h>
 
@@ -9,7 +9,7 @@
 #include <QThreadPool>
 #include <memory>
 
-#include "app/desktop_integration.h"
+#include "desktop/desktop_integration.h"
 #include "framework/text_codec.h"
 
 namespace zofrin {

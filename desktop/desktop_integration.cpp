@@ -1,4 +1,4 @@
-#include "app/desktop_integration.h"
+#include "desktop/desktop_integration.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "app/application_id.h"
+#include "desktop/application_id.h"
 #include "framework/icons.h"
 
 namespace zofrin {
