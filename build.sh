@@ -7,7 +7,8 @@
 #                       every test; then build everything again with
 #                       AddressSanitizer and UBSan (clang), run every test
 #                       there, and fuzz the list reader, the scanner and
-#                       zofrin-cli for a minute each
+#                       zofrin-cli for a minute each; compiler warnings and
+#                       sources that differ from .clang-format fail it
 #   ./build.sh package  install what building a package needs, build the
 #                       programs and make build/zofrin_VERSION_amd64.deb
 # Packages are installed with apt-get, as root or through sudo, and only
@@ -36,7 +37,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-apps x11-utils imagemagick
   sway wtype grim wl-clipboard
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format
   man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
   libglib2.0-bin appstream dbus at-spi2-core python3-pyatspi
 )
@@ -61,8 +62,8 @@ install_missing() {
 build_all() {
   local everything=OFF
   [ "${1:-}" = all ] && everything=ON
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING="$everything" -DZOFRIN_BUILD_BENCHMARKS="$everything" >/dev/null
+  (cd "$here" && cmake --preset default -B "$build" \
+    -DBUILD_TESTING="$everything" -DZOFRIN_BUILD_BENCHMARKS="$everything" >/dev/null)
   cmake --build "$build" --parallel "$(nproc)"
 }
 
@@ -71,8 +72,7 @@ build_all() {
 # with ctest's summary.
 check_all() {
   echo "== Sanitized build and tests in $check_build"
-  CC=clang CXX=clang++ cmake -S "$here" -B "$check_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZOFRIN_SANITIZE=ON -DZOFRIN_FUZZ=ON -DZOFRIN_BUILD_BENCHMARKS=OFF >/dev/null || return 1
+  (cd "$here" && cmake --preset sanitize -B "$check_build" >/dev/null) || return 1
   cmake --build "$check_build" --parallel "$(nproc)" || return 1
   export UBSAN_OPTIONS=print_stacktrace=1
   export LSAN_OPTIONS="suppressions=$here/tests/reliability/lsan.supp:print_suppressions=0"
@@ -84,6 +84,15 @@ check_all() {
   echo "== Fuzzing"
   ctest --test-dir "$check_build" --output-on-failure --parallel 3 -L fuzz || status=1
   return "$status"
+}
+
+# The sources follow .clang-format; one it would change fails the tests.
+check_format() {
+  echo "== Source format"
+  local files=()
+  mapfile -t files < <(cd "$here" && git ls-files '*.cpp' '*.h' 2>/dev/null)
+  [ ${#files[@]} -gt 0 ] || return 0
+  (cd "$here" && clang-format --dry-run --Werror "${files[@]}")
 }
 
 case "$action" in
@@ -100,8 +109,9 @@ case "$action" in
     ;;
   test)
     install_missing "${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
-    build_all all
     status=0
+    check_format || status=1
+    build_all all
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=1
     check_all || status=1
     exit "$status"
