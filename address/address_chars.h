@@ -15,8 +15,6 @@ inline constexpr std::array<bool, 256> kAddressCharTable = [] {
   return table;
 }();
 
-constexpr bool IsAddressChar(char c) {
-  return kAddressCharTable[static_cast<unsigned char>(c)];
-}
+constexpr bool IsAddressChar(char c) { return kAddressCharTable[static_cast<unsigned char>(c)]; }
 
 }  // namespace zofrin

@@ -196,9 +196,8 @@ class ProbeWalk {
     m_ahead.Push(item, m_use);
   }
   template <class... Sets>
-  void Visit(std::string_view key, const Sets&... sets)
-    requires std::is_same_v<Item, AddressSet::Probe>
-  {
+  void Visit(std::string_view key,
+             const Sets&... sets) requires std::is_same_v<Item, AddressSet::Probe> {
     Visit(AddressSet::ProbeOf(key), sets...);
   }
   // Hands every key still waiting to `use`.

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #if !defined(NDEBUG) || defined(ZOFRIN_CHECKS)
-#define ZOFRIN_ASSERT(condition)                                                        \
-  ((condition) ? void(0)                                                                \
-               : (std::fprintf(stderr, "%s:%d: broken rule: %s\n", __FILE__, __LINE__, \
-                               #condition),                                             \
-                  std::abort()))
+#define ZOFRIN_ASSERT(condition)                                                            \
+  ((condition)                                                                              \
+       ? void(0)                                                                            \
+       : (std::fprintf(stderr, "%s:%d: broken rule: %s\n", __FILE__, __LINE__, #condition), \
+          std::abort()))
 #else
 #define ZOFRIN_ASSERT(condition) void(0)
 #endif

@@ -59,9 +59,9 @@ class FileAddresses final : public FileCollector {
 
 // Shared with whoever watches a long extraction.
 struct ExtractControl {
-  std::atomic<bool> cancel{false};              // stop after the current piece
-  std::atomic<std::uint64_t> bytesDone{0};      // bytes read so far
-  std::atomic<std::size_t> fileIndex{0};        // the last file started
+  std::atomic<bool> cancel{false};          // stop after the current piece
+  std::atomic<std::uint64_t> bytesDone{0};  // bytes read so far
+  std::atomic<std::size_t> fileIndex{0};    // the last file started
 };
 
 // The addresses put in display order on the scanning thread, ready to be

@@ -1,8 +1,8 @@
 #include "address/file_io.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <linux/falloc.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,9 +248,8 @@ FileErrorCause RewriteInPlace(int fd, std::uint64_t oldSize, std::string_view by
   }
   // Blocks for a longer file are claimed before a byte changes, so that a
   // full disk is found out while the file is still whole.
-  if (bytes.size() > old.size() &&
-      ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS && errno != EINTR) {
+  if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR) {
     const FileErrorCause cause = CauseFromErrno(errno);
     if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) {
     }

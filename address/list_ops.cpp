@@ -169,8 +169,7 @@ bool ListOfKeys(const SharedBytes& bytes, SortedAddressList& list) {
 
 }  // namespace
 
-ListFileError::Kind ReadListAndKeys(std::string&& bytes, AddressSet& set,
-                                    SortedAddressList& list) {
+ListFileError::Kind ReadListAndKeys(std::string&& bytes, AddressSet& set, SortedAddressList& list) {
   const SharedBytes shared = std::make_shared<const std::string>(std::move(bytes));
   ListFileError::Kind kind = ListFileError::Kind::kNone;
   bool listMade = false;
@@ -366,18 +365,21 @@ void Combine(const ListPane& first, const ListPane& second, Walk walk, MakeSet&&
 
 void Union(const ListPane& first, const ListPane& second, ListPane& result) {
   if (first.list.Empty() && second.list.Empty()) return;
-  Combine(first, second, Walk::kUnion,
-          [&](AddressSet& set) { UniteSets(first.set, second.set, set); }, result);
+  Combine(
+      first, second, Walk::kUnion, [&](AddressSet& set) { UniteSets(first.set, second.set, set); },
+      result);
 }
 
 void Difference(const ListPane& first, const ListPane& second, ListPane& result) {
-  Combine(first, second, Walk::kDifference,
-          [&](AddressSet& set) { SubtractSets(first.set, second.set, set); }, result);
+  Combine(
+      first, second, Walk::kDifference,
+      [&](AddressSet& set) { SubtractSets(first.set, second.set, set); }, result);
 }
 
 void Intersection(const ListPane& first, const ListPane& second, ListPane& result) {
-  Combine(first, second, Walk::kIntersection,
-          [&](AddressSet& set) { IntersectSets(first.set, second.set, set); }, result);
+  Combine(
+      first, second, Walk::kIntersection,
+      [&](AddressSet& set) { IntersectSets(first.set, second.set, set); }, result);
 }
 
 SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
@@ -397,9 +399,8 @@ SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
         top.set.Reserve(k, 0);
         bottom.set.Reserve(source.list.Count() - k, 0);
         std::size_t i = 0;
-        source.list.ForEachText([&](std::string_view text) {
-          (i++ < k ? top : bottom).set.Store(text, {});
-        });
+        source.list.ForEachText(
+            [&](std::string_view text) { (i++ < k ? top : bottom).set.Store(text, {}); });
       },
       [&] {
         top.list.Reserve(k);

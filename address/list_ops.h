@@ -47,8 +47,7 @@ void RebuildList(SortedAddressList& list, const AddressSet& set);
 // where the file allows (else the list is made from the set). The bytes are
 // taken over and the texts of both are kept in them, not copied. Running
 // out of memory throws, with `set` and `list` in any state.
-ListFileError::Kind ReadListAndKeys(std::string&& bytes, AddressSet& set,
-                                    SortedAddressList& list);
+ListFileError::Kind ReadListAndKeys(std::string&& bytes, AddressSet& set, SortedAddressList& list);
 
 // Replaces the pane's contents with the list file at `path`. On any failure
 // the pane stays exactly as it was.

@@ -3,9 +3,9 @@
 // Addresses come out in the order of their '@', duplicates kept.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,13 +29,12 @@ namespace scanner_detail {
 inline unsigned AddressCharMask(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // Letters: with bit 5 set, 'A'-'Z' and 'a'-'z' both land on 'a'-'z'.
-  const __m128i fromA = _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)),
-                                     _mm_set1_epi8('a'));
+  const __m128i fromA = _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
   const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
   // '-', '.', '/' and the digits lie side by side; '/' is taken out again.
   const __m128i fromDash = _mm_sub_epi8(bytes, _mm_set1_epi8('-'));
-  const __m128i dashToNine = _mm_cmpeq_epi8(_mm_min_epu8(fromDash, _mm_set1_epi8('9' - '-')),
-                                            fromDash);
+  const __m128i dashToNine =
+      _mm_cmpeq_epi8(_mm_min_epu8(fromDash, _mm_set1_epi8('9' - '-')), fromDash);
   const __m128i slash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'));
   const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
   const __m128i chars =
@@ -82,8 +81,7 @@ inline std::size_t RunStart(const char* text, std::size_t end) {
 // are looked at. Work is linear in the text: a stretch between two '@'s is
 // walked as the right run of one and reused as the left run of the next.
 template <class Sink>
-void ScanRange(const char* text, std::size_t size, std::size_t from, std::size_t stop,
-               Sink& sink) {
+void ScanRange(const char* text, std::size_t size, std::size_t from, std::size_t stop, Sink& sink) {
   std::size_t prevAt = std::string_view::npos;  // last '@' visited
   std::size_t prevRightEnd = 0;                 // end of its right run
   std::size_t i = from;
@@ -191,7 +189,7 @@ class StreamScanner {
 
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity = 0;
-  std::size_t m_kept = 0;                            // bytes held back
+  std::size_t m_kept = 0;                         // bytes held back
   std::size_t m_keptAt = std::string_view::npos;  // their '@', if any
 };
 

@@ -95,9 +95,7 @@ void SortedBatch::Reserve(std::size_t count, std::size_t bytes) {
   m_text.Reserve(bytes);
 }
 
-bool SortedBatch::Less(const Item& a, const Item& b) const {
-  return ItemLess(m_text, a, b);
-}
+bool SortedBatch::Less(const Item& a, const Item& b) const { return ItemLess(m_text, a, b); }
 
 void SortedBatch::Sort() {
   // Display order is total, so any sort gives the order of one-by-one
@@ -165,17 +163,13 @@ void SortedBatch::Clear() {
   m_runStarts.clear();
 }
 
-std::string_view SortedBatch::Text(std::size_t index) const {
-  return TextOf(m_items[index]);
-}
+std::string_view SortedBatch::Text(std::size_t index) const { return TextOf(m_items[index]); }
 
 SortedAddressList::Item SortedAddressList::MakeItem(std::string_view text) {
   return PlaceItem(m_text, text);
 }
 
-bool SortedAddressList::Less(const Item& a, const Item& b) const {
-  return ItemLess(m_text, a, b);
-}
+bool SortedAddressList::Less(const Item& a, const Item& b) const { return ItemLess(m_text, a, b); }
 
 void SortedAddressList::Changed() {
   static std::atomic<std::uint64_t> stamps{0};
@@ -269,9 +263,7 @@ void SortedAddressList::AppendItemOf(const SortedAddressList& other, std::size_t
   Changed();
 }
 
-std::string_view SortedAddressList::Text(std::size_t index) const {
-  return TextOf(m_items[index]);
-}
+std::string_view SortedAddressList::Text(std::size_t index) const { return TextOf(m_items[index]); }
 
 void SortedAddressList::Delete(std::size_t index) {
   if (index >= m_items.size()) return;

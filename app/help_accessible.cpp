@@ -1,12 +1,12 @@
 #include "app/help_accessible.h"
 
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
-#include <QHash>
 #include <vector>
 
 namespace zofrin {
@@ -86,6 +86,7 @@ class PartAccessible : public QAccessibleInterface {
     state.readOnly = true;
     return state;
   }
+
  private:
   QAccessibleInterface* m_document;
   Part m_part;
@@ -176,8 +177,8 @@ void HelpBrowser::ShowGuide(const QString& markdown) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (fragment.charFormat().isImageFormat()) {
-        found.push_back({fragment.position(), fragment.length(),
-                         fragment.charFormat().toImageFormat()});
+        found.push_back(
+            {fragment.position(), fragment.length(), fragment.charFormat().toImageFormat()});
       }
     }
   }

@@ -85,8 +85,8 @@ QRect HelpWindowFrame(const QRect& owner, const QRect& available, const QMargins
     x = available.right() + 1 - size.width();
   }
   // Level with the owner, moved up as far as the screen's bottom needs.
-  const int y = std::max(available.top(),
-                         std::min(owner.top(), available.bottom() + 1 - size.height()));
+  const int y =
+      std::max(available.top(), std::min(owner.top(), available.bottom() + 1 - size.height()));
   return QRect(QPoint(x, y), size);
 }
 

@@ -61,8 +61,7 @@ CMainFrame::CMainFrame(CZofrinDoc* document) : m_document(document) {
     raise();
     activateWindow();
   });
-  connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
-          &CMainFrame::UpdateCommandUI);
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::UpdateCommandUI);
   UpdateTitle();
   UpdateRecentFiles();
   UpdateCommandUI();
@@ -132,9 +131,8 @@ void CMainFrame::CreateMenus() {
     proxy->setObjectName(QStringLiteral("context%1").arg(row.id));
     proxy->setStatusTip(target->statusTip());
     proxy->setEnabled(target->isEnabled());
-    connect(target, &QAction::changed, proxy, [proxy, target] {
-      proxy->setEnabled(target->isEnabled());
-    });
+    connect(target, &QAction::changed, proxy,
+            [proxy, target] { proxy->setEnabled(target->isEnabled()); });
     connect(proxy, &QAction::triggered, target, &QAction::trigger);
   }
 }

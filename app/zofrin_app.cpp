@@ -27,26 +27,19 @@ CZofrinApp::~CZofrinApp() { RecentlyUsed::WaitForBackground(); }
 
 QString CZofrinApp::CommandLineAnswer(const QStringList& arguments) {
   switch (ParseCommandLine(arguments).action) {
-    case CommandLine::Action::kHelp:
-      return QString::fromUtf8(texts::kCommandLineUsage);
-    case CommandLine::Action::kVersion:
-      return QString::fromUtf8(texts::kCommandLineVersion);
-    default:
-      return {};
+    case CommandLine::Action::kHelp: return QString::fromUtf8(texts::kCommandLineUsage);
+    case CommandLine::Action::kVersion: return QString::fromUtf8(texts::kCommandLineVersion);
+    default: return {};
   }
 }
 
 QString CZofrinApp::DisplayProblemText(const QStringList& arguments) {
   const DisplayCheck check = CheckDisplay(arguments);
   switch (check.problem) {
-    case DisplayProblem::kNone:
-      return {};
-    case DisplayProblem::kNoDisplay:
-      return QString::fromUtf8(texts::kNoDisplay);
-    case DisplayProblem::kNoWaylandPlugin:
-      return QString::fromUtf8(texts::kNoWaylandPlugin);
-    case DisplayProblem::kNoX11Plugin:
-      return QString::fromUtf8(texts::kNoX11Plugin);
+    case DisplayProblem::kNone: return {};
+    case DisplayProblem::kNoDisplay: return QString::fromUtf8(texts::kNoDisplay);
+    case DisplayProblem::kNoWaylandPlugin: return QString::fromUtf8(texts::kNoWaylandPlugin);
+    case DisplayProblem::kNoX11Plugin: return QString::fromUtf8(texts::kNoX11Plugin);
     case DisplayProblem::kNoSuchPlugin:
       return QString::fromUtf8(texts::kNoSuchPlugin).arg(check.plugin);
   }
@@ -66,18 +59,17 @@ void CZofrinApp::CreateFrame() {
 void CZofrinApp::ShareRecentFiles() {
   DocumentController* controller = m_frame->Controller();
   m_recentCount = controller->RecentFiles().Count();
-  QObject::connect(controller, &DocumentController::recentFilesChanged, controller,
-                   [this, controller] {
-                     const int count = controller->RecentFiles().Count();
-                     const bool removed = count < m_recentCount;
-                     m_recentCount = count;
-                     if (removed || count == 0) return;
-                     RecentlyUsed::AddInBackground(controller->RecentFiles().Paths().front(),
-                                       QString::fromLatin1(kListMimeType),
-                                       QString::fromLatin1(texts::kAppName),
-                                       QApplication::applicationFilePath() +
-                                           QStringLiteral(" %f"));
-                   });
+  QObject::connect(
+      controller, &DocumentController::recentFilesChanged, controller, [this, controller] {
+        const int count = controller->RecentFiles().Count();
+        const bool removed = count < m_recentCount;
+        m_recentCount = count;
+        if (removed || count == 0) return;
+        RecentlyUsed::AddInBackground(controller->RecentFiles().Paths().front(),
+                                      QString::fromLatin1(kListMimeType),
+                                      QString::fromLatin1(texts::kAppName),
+                                      QApplication::applicationFilePath() + QStringLiteral(" %f"));
+      });
 }
 
 // A request from another start brings the window forward at once, or the
@@ -114,8 +106,8 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   }
 
   // Requests wait until the window is up; the frame is made below.
-  m_requests = std::make_unique<OpenRequests>(
-      [this](const QString& path) { m_frame->OnOpenRequest(path); });
+  m_requests =
+      std::make_unique<OpenRequests>([this](const QString& path) { m_frame->OnOpenRequest(path); });
   if (m_useSessionBus) {
     m_instance = std::make_unique<SessionInstance>(
         [this](const QString& path) { m_requests->Add(path); },

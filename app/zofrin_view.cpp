@@ -9,12 +9,12 @@
 #include "address/validity.h"
 #include "app/address_dialogs.h"
 #include "app/command_table.h"
-#include "framework/busy_cursor.h"
-#include "framework/clipboard.h"
-#include "framework/count_label.h"
 #include "app/zofrin_doc.h"
 #include "dialogs/extract_dlg.h"
 #include "dialogs/lists_dlg.h"
+#include "framework/busy_cursor.h"
+#include "framework/clipboard.h"
+#include "framework/count_label.h"
 #include "framework/dialog_units.h"
 #include "framework/message_box.h"
 #include "framework/text_codec.h"
@@ -52,9 +52,7 @@ CZofrinView::CZofrinView(CZofrinDoc* document, QWidget* parent)
   connect(document, &CZofrinDoc::contentsDeleted, this, [this] { m_listMain.Reset(); });
 }
 
-QSize CZofrinView::FormSize() const {
-  return DialogUnits(font()).Size(kFormWidth, kFormHeight);
-}
+QSize CZofrinView::FormSize() const { return DialogUnits(font()).Size(kFormWidth, kFormHeight); }
 
 void CZofrinView::OnInitialUpdate() {
   // A list read from a file comes with its keys in display order already.
@@ -272,9 +270,8 @@ void CZofrinView::OnInvertSelection() {
 }
 
 void CZofrinView::OnDelete() {
-  ChangeList([](SortedAddressList& list, AddressSet& set) {
-    return DeleteSelected(list, set) > 0;
-  });
+  ChangeList(
+      [](SortedAddressList& list, AddressSet& set) { return DeleteSelected(list, set) > 0; });
 }
 
 void CZofrinView::OnCrop() {
@@ -306,7 +303,7 @@ bool CZofrinView::eventFilter(QObject* watched, QEvent* event) {
 
 void CZofrinView::contextMenuEvent(QContextMenuEvent* event) {
   emit contextMenuRequested(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                         : KeyboardMenuPoint());
+                                                                        : KeyboardMenuPoint());
   event->accept();
 }
 

@@ -75,9 +75,9 @@ class AddressGenerator {
  public:
   explicit AddressGenerator(std::uint64_t seed) : m_random(seed) {
     static constexpr std::string_view kPopular[] = {
-        "gmail.com", "yahoo.com", "hotmail.com", "outlook.com", "aol.com",   "gmx.de",
+        "gmail.com", "yahoo.com", "hotmail.com", "outlook.com", "aol.com",     "gmx.de",
         "web.de",    "orange.fr", "free.fr",     "mail.ru",     "yahoo.co.uk", "example.org"};
-    static constexpr std::string_view kTopLevel[] = {"com", "net", "org", "de", "fr", "nl",
+    static constexpr std::string_view kTopLevel[] = {"com", "net", "org", "de",  "fr", "nl",
                                                      "it",  "es",  "uk",  "edu", "io", "co.uk"};
     for (std::string_view domain : kPopular) m_popular.emplace_back(domain);
     for (int i = 0; i < 2000; ++i) {
@@ -216,16 +216,19 @@ inline std::string MakeSyntheticText(std::size_t size, std::uint64_t seed = 7) {
   AddressGenerator generator(seed);
   Random& random = generator.Rng();
   static constexpr std::string_view kWords[] = {
-      "the",    "of",      "and",     "to",      "in",     "is",    "for",     "that",
-      "with",   "this",    "license", "software", "Copyright", "without", "warranty",
-      "program", "free",   "version", "GNU",     "General", "Public", "distribute",
-      "modify", "Debian",  "package", "upload",  "fix",     "bug",   "release", "new",
-      "upstream", "source", "file",   "files",   "under",   "terms", "see",     "also"};
+      "the",     "of",      "and",     "to",       "in",        "is",         "for",      "that",
+      "with",    "this",    "license", "software", "Copyright", "without",    "warranty", "program",
+      "free",    "version", "GNU",     "General",  "Public",    "distribute", "modify",   "Debian",
+      "package", "upload",  "fix",     "bug",      "release",   "new",        "upstream", "source",
+      "file",    "files",   "under",   "terms",    "see",       "also"};
   static constexpr std::string_view kMarkup[] = {
-      "<p>", "</p>", "<a href=\"http://www.example.org/index.html\">", "</a>", "<br/>",
-      "<div class=\"section\">", "</div>", "&nbsp;", "<li>", "</li>", "\n.TP\n", "\\fB", "\\fR"};
-  static constexpr std::string_view kStrayAt[] = {"@home", " @ ", "user@localhost",
-                                                  "@@", "x@y", "-- @", "@param"};
+      "<p>",    "</p>",    "<a href=\"http://www.example.org/index.html\">",
+      "</a>",   "<br/>",   "<div class=\"section\">",
+      "</div>", "&nbsp;",  "<li>",
+      "</li>",  "\n.TP\n", "\\fB",
+      "\\fR"};
+  static constexpr std::string_view kStrayAt[] = {"@home", " @ ",  "user@localhost", "@@",
+                                                  "x@y",   "-- @", "@param"};
   std::string text;
   text.reserve(size + 256);
   std::size_t column = 0;

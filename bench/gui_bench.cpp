@@ -24,9 +24,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <charconv>
@@ -117,8 +117,8 @@ void BenchExtraction(const std::string& cli, const QString& folder, CMainFrame& 
     dialog.push_back(Seconds([&] { extract.OnExtract(); }));
   }
   std::printf("\nextraction over %d files, %.0f MiB, %zu addresses listed (medians of %zu runs)\n",
-              static_cast<int>(files.size()), bytes / 1048576.0,
-              extract.m_listAddresses.Count(), dialog.size());
+              static_cast<int>(files.size()), bytes / 1048576.0, extract.m_listAddresses.Count(),
+              dialog.size());
   Row("extraction dialog: Extract to the list shown", Median(dialog), Median(peer),
       "zofrin-cli extract");
 }
@@ -158,7 +158,8 @@ void BenchPane(const QString& path) {
   std::printf("%-44s %10.6f s\n", "scroll bar top to bottom, 2001 pages drawn", drag);
   const double typed = Seconds([&] {
     for (const char* letters : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
-      QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromLatin1(letters));
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                    QString::fromLatin1(letters));
       QApplication::sendEvent(pane, &key);
     }
   });
@@ -269,8 +270,8 @@ int main(int argc, char** argv) {
   WriteLines(folder + "/first.txt", pair.first);
   WriteLines(folder + "/second.txt", pair.second);
   const double sortOne = Shell("LC_ALL=C sort -u " + folder + "/first.txt > /dev/null");
-  const double sortTwo = Shell("LC_ALL=C sort -u " + folder + "/first.txt " + folder +
-                               "/second.txt > /dev/null");
+  const double sortTwo =
+      Shell("LC_ALL=C sort -u " + folder + "/first.txt " + folder + "/second.txt > /dev/null");
   std::printf("peer: LC_ALL=C sort -u of %s addresses %.3f s, of %s + %s %.3f s\n\n", n.c_str(),
               sortOne, n.c_str(), n.c_str(), sortTwo);
 

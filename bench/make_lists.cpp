@@ -36,8 +36,7 @@ bool WriteOne(const std::string& folder, const char* name,
   }
   const zofrin::FileErrorCause cause = zofrin::SaveFileBytes(base + ".txt", text);
   if (cause != zofrin::FileErrorCause::kNone) {
-    std::fprintf(stderr, "make_lists: %s\n",
-                 zofrin::FileErrorText(cause, base + ".txt").c_str());
+    std::fprintf(stderr, "make_lists: %s\n", zofrin::FileErrorText(cause, base + ".txt").c_str());
     return false;
   }
   return true;

@@ -46,7 +46,8 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
 // for a file that exists, the same folder and name for one that does not.
 bool SameFile(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   const std::string pathA(a), pathB(b);
   const bool hasA = ::stat(pathA.c_str(), &first) == 0;
   const bool hasB = ::stat(pathB.c_str(), &second) == 0;
@@ -157,8 +158,8 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
         converted.emplace_back(key);
       }
       if (key.find('\0') != std::string_view::npos) zeroBytes = true;
-      items.push_back({FoldedKey(key), TextOffset::Own(offset),
-                       static_cast<std::uint32_t>(key.size()), 0});
+      items.push_back(
+          {FoldedKey(key), TextOffset::Own(offset), static_cast<std::uint32_t>(key.size()), 0});
     });
   }
   if (!error.Ok()) {

@@ -81,8 +81,7 @@ int Run(int argc, char** argv) {
   if (name == "--help" || name == "-h" || name == "help") return RunHelp(rest);
   if (name == "--version") {
     if (!rest.empty()) {
-      return UsageError("extra operand '" + std::string(rest[0]) + "'", "zofrin-cli --version",
-                        "");
+      return UsageError("extra operand '" + std::string(rest[0]) + "'", "zofrin-cli --version", "");
     }
     return PrintText(cli_texts::kVersion);
   }

@@ -59,18 +59,17 @@ QString QuoteForExec(const QString& path) {
 
 // A system-wide entry of this same program makes a user-level one needless.
 bool SystemEntryIsCurrent(const QString& programPath) {
-  const QStringList folders = QStandardPaths::standardLocations(
-      QStandardPaths::GenericDataLocation);
+  const QStringList folders =
+      QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
   const QString user = DesktopIntegration::UserDataFolder();
   for (const QString& folder : folders) {
     if (QDir(folder) == QDir(user)) continue;
-    const QString entry = ReadFile(folder + QStringLiteral("/applications/") + Id() +
-                                   QStringLiteral(".desktop"));
+    const QString entry =
+        ReadFile(folder + QStringLiteral("/applications/") + Id() + QStringLiteral(".desktop"));
     if (entry.isEmpty()) continue;
     const QString program = ExecLine(entry).section(QLatin1Char(' '), 0, 0);
-    const QString resolved = QFileInfo(program).isAbsolute()
-                                 ? program
-                                 : QStandardPaths::findExecutable(program);
+    const QString resolved =
+        QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
     if (!resolved.isEmpty() &&
         QFileInfo(resolved).canonicalFilePath() == QFileInfo(programPath).canonicalFilePath()) {
       return QFileInfo::exists(folder + QStringLiteral("/mime/packages/zofrin.xml"));
@@ -117,14 +116,15 @@ bool DesktopIntegration::Refresh(const QString& programPath) {
   const QString data = UserDataFolder();
   RemoveOldRegistration(data);
   if (programPath.isEmpty() || SystemEntryIsCurrent(programPath)) return false;
-  const QString entryPath = data + QStringLiteral("/applications/") + Id() +
-                            QStringLiteral(".desktop");
+  const QString entryPath =
+      data + QStringLiteral("/applications/") + Id() + QStringLiteral(".desktop");
   const QString mimePath = data + QStringLiteral("/mime/packages/zofrin.xml");
   const QString wanted = DesktopEntry(programPath);
   if (ReadFile(entryPath) == wanted && QFileInfo::exists(mimePath)) return false;
 
   bool ok = WriteFile(entryPath, wanted.toUtf8());
-  ok = WriteFile(mimePath, ReadResource(QStringLiteral(":/resources/zofrin-mime.xml")).toUtf8()) && ok;
+  ok = WriteFile(mimePath, ReadResource(QStringLiteral(":/resources/zofrin-mime.xml")).toUtf8()) &&
+       ok;
   for (int size : kIconSizes) {
     const QString folder = data + QStringLiteral("/icons/hicolor/%1x%1/").arg(size);
     QDir().mkpath(folder + QStringLiteral("apps"));

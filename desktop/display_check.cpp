@@ -13,7 +13,7 @@ namespace {
 QStringList AskedPlugins(const QStringList& arguments) {
   const qsizetype at = arguments.indexOf(QStringLiteral("-platform"));
   QString asked = at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1)
-                                                        : qEnvironmentVariable("QT_QPA_PLATFORM");
+                                                       : qEnvironmentVariable("QT_QPA_PLATFORM");
   QStringList names;
   for (const QString& entry : asked.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
     names << entry.section(QLatin1Char(':'), 0, 0);  // "xcb:option" names "xcb"
@@ -36,7 +36,7 @@ QStringList PluginFolders() {
 bool HasPlugin(const QString& name) {
   // The Wayland plugin's generic build answers to "wayland".
   const QString file = name == QStringLiteral("wayland") ? QStringLiteral("libqwayland-generic.so")
-                                                          : QStringLiteral("libq%1.so").arg(name);
+                                                         : QStringLiteral("libq%1.so").arg(name);
   for (const QString& folder : PluginFolders()) {
     if (QFileInfo::exists(folder + QLatin1Char('/') + file)) return true;
   }

@@ -53,10 +53,9 @@ bool Save(GBookmarkFile* bookmarks, const QString& file) {
   gchar* data = g_bookmark_file_to_data(bookmarks, &length, nullptr);
   if (data == nullptr) return false;
   QSaveFile save(file);
-  const bool written = save.open(QIODevice::WriteOnly) &&
-                       save.write(data, static_cast<qint64>(length)) ==
-                           static_cast<qint64>(length) &&
-                       save.commit();
+  const bool written =
+      save.open(QIODevice::WriteOnly) &&
+      save.write(data, static_cast<qint64>(length)) == static_cast<qint64>(length) && save.commit();
   g_free(data);
   return written;
 }

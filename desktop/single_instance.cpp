@@ -141,8 +141,8 @@ bool SingleInstance::HandOver(const QString& path, const Activation& activation)
 
 SessionInstance::SessionInstance(OpenRequestHandler handler, ActivationHandler activate)
     : m_instance(std::make_unique<SingleInstance>(QString::fromLatin1(kApplicationId),
-                                                  QDBusConnection::sessionBus(),
-                                                  std::move(handler), std::move(activate))) {}
+                                                  QDBusConnection::sessionBus(), std::move(handler),
+                                                  std::move(activate))) {}
 
 SessionInstance::~SessionInstance() = default;
 

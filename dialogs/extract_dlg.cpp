@@ -128,15 +128,14 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
   QPushButton* cancel = AddButton(this, units, texts::kCancel, 153, 86, 44, "cancel");
   QPushButton* select =
       AddButton(this, units, texts::kSelect, 9, 188, 44, "selectFiles", texts::kSelectFilesName);
-  QPushButton* removeFiles = AddButton(this, units, texts::kRemove, 54, 188, 43, "removeFiles",
-                                       texts::kRemoveFilesName);
+  QPushButton* removeFiles =
+      AddButton(this, units, texts::kRemove, 54, 188, 43, "removeFiles", texts::kRemoveFilesName);
   QPushButton* removeAllFiles = AddButton(this, units, texts::kRemoveAll, 98, 188, 45,
                                           "removeAllFiles", texts::kRemoveAllFilesName);
   QPushButton* removeAddresses = AddButton(this, units, texts::kRemove, 208, 188, 44,
                                            "removeAddresses", texts::kRemoveAddressesName);
-  QPushButton* removeAllAddresses =
-      AddButton(this, units, texts::kRemoveAll, 253, 188, 44, "removeAllAddresses",
-                texts::kRemoveAllAddressesName);
+  QPushButton* removeAllAddresses = AddButton(this, units, texts::kRemoveAll, 253, 188, 44,
+                                              "removeAllAddresses", texts::kRemoveAllAddressesName);
   QPushButton* extract = AddButton(this, units, texts::kExtract, 153, 67, 44, "extract");
   m_paneFiles = new CListPane(&m_listFiles, this);
   m_paneFiles->setObjectName(QStringLiteral("files"));
@@ -148,10 +147,9 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
   m_paneAddresses->setObjectName(QStringLiteral("addresses"));
   m_paneAddresses->setAccessibleName(FromProgramText(texts::kExtractedAddresses));
   m_paneAddresses->setGeometry(units.Rect(209, 12, 129, 154));
-  QWidget* order[] = {transfer,        cancel,          select,
-                      removeFiles,     removeAllFiles,  removeAddresses,
-                      removeAllAddresses, extract,     m_paneFiles,
-                      m_paneAddresses};
+  QWidget* order[] = {
+      transfer,           cancel,  select,      removeFiles,    removeAllFiles, removeAddresses,
+      removeAllAddresses, extract, m_paneFiles, m_paneAddresses};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   // The count lines reach to the right edge of their group, as the rules
@@ -217,8 +215,8 @@ void CExtractDlg::OnSelectFiles() {
       {FromProgramText(texts::kHtmlFilesType), QStringLiteral("*.html;*.htm")},
       {FromProgramText(texts::kTextFilesType), QStringLiteral("*.txt")},
   };
-  const QStringList paths = FileDialogs::OpenFiles(this, FromProgramText(texts::kOpenTitle),
-                                                   filters);
+  const QStringList paths =
+      FileDialogs::OpenFiles(this, FromProgramText(texts::kOpenTitle), filters);
   if (!paths.isEmpty()) AddFiles(paths);
 }
 
@@ -284,13 +282,11 @@ void CExtractDlg::OnExtract() {
       // nothing is thrown into the event loop.
       try {
         const std::size_t index = run.FileIndex();
-        progress.setLabelText(
-            FormatText(texts::kReadingFile, PathToQString(run.Paths()[index]),
-                       QStringLiteral("%1 / %2 MB")
-                           .arg(run.BytesDone() / 1048576.0, 0, 'f', 1)
-                           .arg(run.Total() / 1048576.0, 0, 'f', 1)));
-        progress.setValue(
-            static_cast<int>(std::min<std::uint64_t>(run.BytesDone() / 1024, total)));
+        progress.setLabelText(FormatText(texts::kReadingFile, PathToQString(run.Paths()[index]),
+                                         QStringLiteral("%1 / %2 MB")
+                                             .arg(run.BytesDone() / 1048576.0, 0, 'f', 1)
+                                             .arg(run.Total() / 1048576.0, 0, 'f', 1)));
+        progress.setValue(static_cast<int>(std::min<std::uint64_t>(run.BytesDone() / 1024, total)));
       } catch (...) {
       }
     });

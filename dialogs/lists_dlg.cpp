@@ -54,8 +54,8 @@ const ButtonPlace kButtons[] = {
     {"+", 110, 57, 27, "union", &CListsDlg::OnUnion, texts::kUnionName, texts::kUnionTip},
     {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference, texts::kDifferenceName,
      texts::kDifferenceTip},
-    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection,
-     texts::kIntersectionName, texts::kIntersectionTip},
+    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection, texts::kIntersectionName,
+     texts::kIntersectionTip},
     {"/", 110, 108, 27, "split", &CListsDlg::OnSplit, texts::kSplitName, texts::kSplitTip},
 };
 

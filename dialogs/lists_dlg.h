@@ -10,7 +10,6 @@
 #include "address/list_ops.h"
 #include "address/string_array.h"
 
-
 namespace zofrin {
 
 class CListPane;

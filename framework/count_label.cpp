@@ -23,9 +23,7 @@ QFont FittingFont(QFont font, const QString& text, int room) {
 
 }  // namespace
 
-CountLabel::CountLabel(QWidget* parent) : QLabel(parent) {
-  setTextFormat(Qt::PlainText);
-}
+CountLabel::CountLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
 void CountLabel::SetText(const QString& text) {
   if (text == this->text()) return;  // measured already

@@ -29,7 +29,8 @@ QString DefaultSuffix() { return FromProgramText(texts::kDefaultExtension).mid(1
 // the same absolute name for a file that is not there.
 bool SameFile(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (::stat(PathFromQString(a).c_str(), &first) == 0 &&
       ::stat(PathFromQString(b).c_str(), &second) == 0) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;

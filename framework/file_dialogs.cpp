@@ -91,7 +91,7 @@ QString FileDialogs::OpenFile(QWidget* parent, const QString& title, const QStri
 }
 
 QString FileDialogs::OpenFile(QWidget* parent, const QString& title,
-                             const QList<FileFilter>& filters) {
+                              const QList<FileFilter>& filters) {
   QStringList texts;
   for (const FileFilter& filter : filters) texts << filter.text;
   FileDialogRequest request{title, texts, {}, false, false};

@@ -30,8 +30,7 @@ class FileDialogs {
  public:
   // One existing file, or an empty string when cancelled.
   static QString OpenFile(QWidget* parent, const QString& title, const QStringList& filters);
-  static QString OpenFile(QWidget* parent, const QString& title,
-                          const QList<FileFilter>& filters);
+  static QString OpenFile(QWidget* parent, const QString& title, const QList<FileFilter>& filters);
   // Any number of existing files, in the order the dialog hands them over.
   static QStringList OpenFiles(QWidget* parent, const QString& title,
                                const QList<FileFilter>& filters);

@@ -71,8 +71,10 @@ void Rows(QPainter& p, bool selected) {
   p.drawRect(QRectF(1.5, 1.5, 13, 13));
   for (int i = 0; i < 4; ++i) {
     const QRectF row(3, 3 + i * 2.7, 10, 2);
-    if (selected) p.fillRect(row, kBlue);
-    else Lines(p, 3.5, 4 + i * 2.7, 9, 1, kInk);
+    if (selected)
+      p.fillRect(row, kBlue);
+    else
+      Lines(p, 3.5, 4 + i * 2.7, 9, 1, kInk);
   }
 }
 
@@ -120,8 +122,7 @@ void DrawModify(QPainter& p) {
   p.setPen(QPen(kInk, 0.8));
   p.setBrush(kYellow);
   QPolygonF pencil;
-  pencil << QPointF(3, 13) << QPointF(4, 10) << QPointF(12, 2) << QPointF(14, 4)
-         << QPointF(6, 12);
+  pencil << QPointF(3, 13) << QPointF(4, 10) << QPointF(12, 2) << QPointF(14, 4) << QPointF(6, 12);
   p.drawPolygon(pencil);
 }
 
@@ -172,9 +173,7 @@ void DrawCopyGroupCommas(QPainter& p) {
   Glyph(p, QRectF(9, 5, 6, 10), QStringLiteral(","), kRed, QFont::Black);
 }
 
-void DrawGroupSize(QPainter& p) {
-  Glyph(p, QRectF(0, 0, 16, 16), QStringLiteral("#"), kBlue, 700);
-}
+void DrawGroupSize(QPainter& p) { Glyph(p, QRectF(0, 0, 16, 16), QStringLiteral("#"), kBlue, 700); }
 
 void DrawExtractFromFiles(QPainter& p) {
   Page(p);
@@ -258,9 +257,7 @@ QIcon CommandIcon(const IconArt& art) {
 QPixmap ProgramPixmap(int size) { return Paint(size, ProgramDrawing); }
 QPixmap ListFilePixmap(int size) { return Paint(size, ListFileDrawing); }
 
-QIcon ProgramIcon() {
-  return QIcon::fromTheme(QStringLiteral("zofrin"), MakeIcon(ProgramDrawing));
-}
+QIcon ProgramIcon() { return QIcon::fromTheme(QStringLiteral("zofrin"), MakeIcon(ProgramDrawing)); }
 
 QIcon ListFileIcon() {
   return QIcon::fromTheme(QStringLiteral("application-x-zofrin-list"), MakeIcon(ListFileDrawing));

@@ -16,10 +16,10 @@ struct IconArt {
 };
 
 namespace art {
-extern const IconArt kNew, kOpen, kSave, kSaveAs, kExit, kAdd, kModify, kDelete, kCrop,
-    kSelectAll, kUnselectAll, kInvertSelection, kFind, kCopySelected, kCopySelectedCommas,
-    kCopyGroup, kCopyGroupCommas, kGroupSize, kExtractFromFiles, kExtractFromClipboard,
-    kListsOperations, kHelpTopics, kContextHelp, kAbout, kNone;
+extern const IconArt kNew, kOpen, kSave, kSaveAs, kExit, kAdd, kModify, kDelete, kCrop, kSelectAll,
+    kUnselectAll, kInvertSelection, kFind, kCopySelected, kCopySelectedCommas, kCopyGroup,
+    kCopyGroupCommas, kGroupSize, kExtractFromFiles, kExtractFromClipboard, kListsOperations,
+    kHelpTopics, kContextHelp, kAbout, kNone;
 }  // namespace art
 
 QIcon CommandIcon(const IconArt& art);

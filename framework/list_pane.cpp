@@ -36,7 +36,7 @@ double Contrast(const QColor& a, const QColor& b) {
 // 4.5:1 against any colour, so the focus can be seen on any row.
 QColor FocusColor(const QColor& background) {
   return Contrast(Qt::black, background) >= Contrast(Qt::white, background) ? QColor(Qt::black)
-                                                                          : QColor(Qt::white);
+                                                                            : QColor(Qt::white);
 }
 
 // A frame one pixel (at any scale, one device-independent pixel) wide just
@@ -161,9 +161,8 @@ void CListPane::UpdateScrollBars() {
   const std::size_t count = m_list->Count();
   QScrollBar* vertical = verticalScrollBar();
   const QSignalBlocker blocker(vertical);
-  vertical->setRange(0, static_cast<int>(count > rows ? std::min<std::size_t>(count - rows,
-                                                                                INT32_MAX)
-                                                      : 0));
+  vertical->setRange(
+      0, static_cast<int>(count > rows ? std::min<std::size_t>(count - rows, INT32_MAX) : 0));
   vertical->setPageStep(static_cast<int>(rows));
   vertical->setValue(static_cast<int>(m_list->TopIndex()));
   vertical->setEnabled(count > rows);
@@ -197,8 +196,8 @@ void CListPane::paintEvent(QPaintEvent*) {
   for (std::size_t i = first; i < last; ++i) {
     const QRect rect = RowRect(i);
     const bool selected = m_list->IsSelected(i);
-    const QColor background = selected ? pal.color(group, QPalette::Highlight)
-                                       : pal.color(group, QPalette::Base);
+    const QColor background =
+        selected ? pal.color(group, QPalette::Highlight) : pal.color(group, QPalette::Base);
     if (selected) {
       painter.fillRect(rect, pal.brush(group, QPalette::Highlight));
       painter.setPen(pal.color(group, QPalette::HighlightedText));
@@ -372,8 +371,8 @@ void CListPane::keyPressEvent(QKeyEvent* event) {
 void CListPane::TypeAhead(const QString& typed) {
   // Letters typed within the platform's keyboard input interval make one
   // prefix; after a pause it starts afresh.
-  const bool afresh = !m_sinceTyped.isValid() ||
-                      m_sinceTyped.elapsed() > QApplication::keyboardInputInterval();
+  const bool afresh =
+      !m_sinceTyped.isValid() || m_sinceTyped.elapsed() > QApplication::keyboardInputInterval();
   m_sinceTyped.start();
   m_typed = afresh ? typed : m_typed + typed;
   QString prefix = m_typed;

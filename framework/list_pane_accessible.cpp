@@ -18,9 +18,7 @@ class PaneItemAccessible : public QAccessibleInterface, public QAccessibleTableC
     return m_pane && static_cast<std::size_t>(m_index) < m_pane->List().Count();
   }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override {
-    return m_pane ? m_pane->window()->windowHandle() : nullptr;
-  }
+  QWindow* window() const override { return m_pane ? m_pane->window()->windowHandle() : nullptr; }
   QAccessibleInterface* focusChild() const override { return nullptr; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override {

@@ -61,8 +61,8 @@ void MessageBoxes::Information(QWidget* parent, const QString& text) {
 
 MessageBoxes::Button MessageBoxes::Confirmation(QWidget* parent, const QString& text,
                                                 QMessageBox::StandardButtons buttons) {
-  const Button defaultButton = buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes
-                                                                  : QMessageBox::Ok;
+  const Button defaultButton =
+      buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
   return Show(parent, FromProgramText(texts::kConfirmationCaption), text, QMessageBox::Question,
               buttons, defaultButton);
 }

@@ -41,7 +41,8 @@ bool NeedsQuoting(const std::string& bytes, const QString& path) {
   for (const char c : bytes) {
     if (c == '\n' || c == '\r') return true;
   }
-  return PathToQString(bytes) != QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return PathToQString(bytes) !=
+         QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QString SettingsValue(const QString& path) {
@@ -67,7 +68,8 @@ QString SettingsValue(const QString& path) {
 }
 
 QString PathOfSettingsValue(const QString& value) {
-  if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"'))) {
+  if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) ||
+      !value.endsWith(QLatin1Char('"'))) {
     return value;
   }
   const QByteArray text = value.mid(1, value.size() - 2).toUtf8();
@@ -111,8 +113,8 @@ QString RecentFileList::Shorten(const QString& path, int length) {
   const QString name = QFileInfo(path).fileName();
   const int firstSlash = path.indexOf(QLatin1Char('/'), 1);
   if (firstSlash > 0) {
-    const QString shortened = path.left(firstSlash + 1) + QStringLiteral("...") +
-                              QLatin1Char('/') + name;
+    const QString shortened =
+        path.left(firstSlash + 1) + QStringLiteral("...") + QLatin1Char('/') + name;
     if (shortened.size() <= length) return shortened;
   }
   const QString dotted = QStringLiteral(".../") + name;
@@ -145,7 +147,8 @@ void RecentFileList::Load(const QString& settingsPath) {
     if (!key.startsWith(QStringLiteral("File"), Qt::CaseInsensitive)) continue;
     bool ok = false;
     const int number = key.mid(4).toInt(&ok);
-    if (ok && number >= 1 && number <= kSize) entries[number - 1] = PathOfSettingsValue(line.mid(equals + 1).trimmed());
+    if (ok && number >= 1 && number <= kSize)
+      entries[number - 1] = PathOfSettingsValue(line.mid(equals + 1).trimmed());
   }
   for (const QString& entry : entries) {
     if (!entry.isEmpty() && !m_paths.contains(entry)) m_paths << entry;

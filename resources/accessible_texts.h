@@ -35,7 +35,8 @@ inline constexpr char kRemoveFilesName[] = "Remove selected files";
 inline constexpr char kRemoveAllFilesName[] = "Remove All files";
 inline constexpr char kRemoveAddressesName[] = "Remove selected addresses";
 inline constexpr char kRemoveAllAddressesName[] = "Remove All addresses";
-inline constexpr char kTransferExtractedDescription[] = "Transfer the extracted addresses to the main list";
+inline constexpr char kTransferExtractedDescription[] =
+    "Transfer the extracted addresses to the main list";
 
 // Pictures.
 inline constexpr char kProgramIconName[] = "Zofrin icon";

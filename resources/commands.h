@@ -68,51 +68,50 @@ inline constexpr CommandTexts kFileNew{"&New", "Create a new document", "New"};
 inline constexpr CommandTexts kFileOpen{"&Open...", "Open an existing document", "Open"};
 inline constexpr CommandTexts kFileSave{"&Save", "Save the active document", "Save"};
 inline constexpr CommandTexts kFileSaveAs{"Save &As...", "Save the active document with a new name",
-                                   "Save As"};
+                                          "Save As"};
 // The recent files' menu texts are their numbers and names.
 inline constexpr CommandTexts kRecentFile{"", "Open this document", ""};
-inline constexpr CommandTexts kExit{"E&xit", "Quit the application; prompts to save documents", "Exit"};
+inline constexpr CommandTexts kExit{"E&xit", "Quit the application; prompts to save documents",
+                                    "Exit"};
 inline constexpr CommandTexts kAdd{"&Add...", "Add new adress to the list", "Add adress", "Add..."};
 inline constexpr CommandTexts kModify{"&Modify...", "Edit selected adress", "Edit adress",
-                               "Modify..."};
+                                      "Modify..."};
 inline constexpr CommandTexts kDelete{"&Delete", "Delete selected adresses from the list",
-                               "Delete adresses", "Delete"};
+                                      "Delete adresses", "Delete"};
 inline constexpr CommandTexts kCrop{"&Crop", "Delete unselected adresses from the list",
-                             "Delete unselected"};
+                                    "Delete unselected"};
 inline constexpr CommandTexts kSelectAll{"&Select all", "Select all adresses in the list",
-                                  "Select all adresses"};
+                                         "Select all adresses"};
 inline constexpr CommandTexts kUnselectAll{"&Unselect All ", "Unselect all selected addresses",
-                                    "Unselect all"};
+                                           "Unselect all"};
 inline constexpr CommandTexts kInvertSelection{"&Invert selection", "Change selection/unselection",
-                                        "Change selection/unselection"};
+                                               "Change selection/unselection"};
 inline constexpr CommandTexts kFind{"&Find...", "Find adress in the list", "Find adress"};
 inline constexpr CommandTexts kCopySelected{"&Copy selected addresses to Clipboard",
-                                     "Copy selected addresses to Clipboard",
-                                     "Copy to Clipboard"};
-inline constexpr CommandTexts kCopySelectedCommas{"C&opy selected addresses(with commas)",
-                                           "Copy selected addresses to Clipboard with commas",
-                                           "Copy with commas"};
-inline constexpr CommandTexts kGroupSize{"&Size of address group",
-                                  "Set the maximum size of the address group", "Size of group"};
-inline constexpr CommandTexts kCopyGroup{"Copy &group to Clipboard", "Copy address group to Clipboard",
-                                  "Copy group"};
+                                            "Copy selected addresses to Clipboard",
+                                            "Copy to Clipboard"};
+inline constexpr CommandTexts kCopySelectedCommas{
+    "C&opy selected addresses(with commas)", "Copy selected addresses to Clipboard with commas",
+    "Copy with commas"};
+inline constexpr CommandTexts kGroupSize{
+    "&Size of address group", "Set the maximum size of the address group", "Size of group"};
+inline constexpr CommandTexts kCopyGroup{"Copy &group to Clipboard",
+                                         "Copy address group to Clipboard", "Copy group"};
 inline constexpr CommandTexts kCopyGroupCommas{"Copy g&roup (with commas)",
-                                        "Copy address group with commas to Clipboard",
-                                        "Copy group with commas"};
-inline constexpr CommandTexts kExtractFromFiles{"Ex&tract adresses from files...",
-                                         "Extract adresses from files", "Extract from files"};
+                                               "Copy address group with commas to Clipboard",
+                                               "Copy group with commas"};
+inline constexpr CommandTexts kExtractFromFiles{
+    "Ex&tract adresses from files...", "Extract adresses from files", "Extract from files"};
 inline constexpr CommandTexts kExtractFromClipboard{"Ext&ract addresses from Clipboard",
-                                             "Extract addresses from Clipboard",
-                                             "Extract from Clipboard", "Extract from CB"};
-inline constexpr CommandTexts kListsOperations{"Lists &operations...",
-                                        "Operations with lists of addresses",
-                                        "Lists operations"};
+                                                    "Extract addresses from Clipboard",
+                                                    "Extract from Clipboard", "Extract from CB"};
+inline constexpr CommandTexts kListsOperations{
+    "Lists &operations...", "Operations with lists of addresses", "Lists operations"};
 inline constexpr CommandTexts kHelpTopics{"Help &Topics", "", ""};
 inline constexpr CommandTexts kContextHelp{"&What's This?", "Click here for context sensitive help",
-                                    "Context Help"};
-inline constexpr CommandTexts kAbout{"&About ...",
-                              "Display program information, version number and copyright",
-                              "About"};
+                                           "Context Help"};
+inline constexpr CommandTexts kAbout{
+    "&About ...", "Display program information, version number and copyright", "About"};
 // Commands with no menu item: F1, and help asked for where no topic fits.
 inline constexpr CommandTexts kHelp{"", "", ""};
 }  // namespace text

@@ -29,7 +29,8 @@ inline constexpr char kFileErrorBadSeek[] = "Seek failed on %1";
 inline constexpr char kFileErrorHardIo[] = "A hardware I/O error was reported while accessing %1.";
 inline constexpr char kFileErrorSharingViolation[] =
     "A sharing violation occurred while accessing %1.";
-inline constexpr char kFileErrorLockViolation[] = "A locking violation occurred while accessing %1.";
+inline constexpr char kFileErrorLockViolation[] =
+    "A locking violation occurred while accessing %1.";
 inline constexpr char kFileErrorDiskFull[] = "Disk full while accessing %1.";
 inline constexpr char kFileErrorEndOfFile[] = "An attempt was made to access %1 past its end.";
 

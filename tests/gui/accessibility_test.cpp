@@ -10,8 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTest>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolBar>
 #include <functional>
 #include <string>
@@ -23,8 +23,8 @@
 #include "app/help_window.h"
 #include "app/main_frame.h"
 #include "app/zofrin_doc.h"
-#include "dialogs/extract_dlg.h"
 #include "app/zofrin_view.h"
+#include "dialogs/extract_dlg.h"
 #include "dialogs/lists_dlg.h"
 #include "framework/list_pane.h"
 #include "gui_test_support.h"

@@ -159,7 +159,7 @@ class AddressCommandsTest : public QObject {
   void dialogLayout_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QSize>("size");        // dialog units
+    QTest::addColumn<QSize>("size");         // dialog units
     QTest::addColumn<QList<int>>("places");  // OK, Cancel, field: x, y, width, height
     QTest::addColumn<QString>("label");
     QTest::addColumn<QRect>("labelPlace");
@@ -225,8 +225,8 @@ class AddressCommandsTest : public QObject {
       }
       if (centred) {
         // Centred, give or take the window frame.
-        const QPoint offset = dialog->frameGeometry().center() -
-                              dialog->screen()->availableGeometry().center();
+        const QPoint offset =
+            dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 8, qPrintable(caption));
       }
       // Tab goes OK, Cancel, the field and back to OK.
@@ -295,23 +295,23 @@ class AddressCommandsTest : public QObject {
     const QStringList ann = WithFillers({"ann@example.com", "bob@example.com"});
     QTest::newRow("cancel") << ann << QList<int>{} << "eve@example.com" << false
                             << int(QMessageBox::NoButton) << QStringList{} << "";
-    QTest::newRow("empty field") << ann << QList<int>{} << "" << true
-                                 << int(QMessageBox::NoButton) << QStringList{} << "";
-    QTest::newRow("into an empty list") << QStringList{} << QList<int>{} << "ann@example.com"
-                                        << true << int(QMessageBox::NoButton)
-                                        << QStringList{"ann@example.com"} << "";
+    QTest::newRow("empty field") << ann << QList<int>{} << "" << true << int(QMessageBox::NoButton)
+                                 << QStringList{} << "";
+    QTest::newRow("into an empty list")
+        << QStringList{} << QList<int>{} << "ann@example.com" << true << int(QMessageBox::NoButton)
+        << QStringList{"ann@example.com"} << "";
     QTest::newRow("new between others")
         << ann << QList<int>{0, 41} << "amy@example.com" << true << int(QMessageBox::NoButton)
         << QStringList{"amy@example.com"} << "";
     QTest::newRow("present and selected")
-        << ann << QList<int>{0, 20, 21} << "ann@example.com" << true
-        << int(QMessageBox::NoButton) << QStringList{"ann@example.com"} << "ann@example.com";
+        << ann << QList<int>{0, 20, 21} << "ann@example.com" << true << int(QMessageBox::NoButton)
+        << QStringList{"ann@example.com"} << "ann@example.com";
     QTest::newRow("present, not selected")
         << ann << QList<int>{21} << "ann@example.com" << true << int(QMessageBox::NoButton)
         << QStringList{"ann@example.com"} << "ann@example.com";
-    QTest::newRow("letter-case twin") << ann << QList<int>{20} << "Ann@example.com" << true
-                                      << int(QMessageBox::NoButton)
-                                      << QStringList{"Ann@example.com"} << "";
+    QTest::newRow("letter-case twin")
+        << ann << QList<int>{20} << "Ann@example.com" << true << int(QMessageBox::NoButton)
+        << QStringList{"Ann@example.com"} << "";
     QTest::newRow("invalid, Yes by default")
         << ann << QList<int>{} << " ann @example.com " << true << int(QMessageBox::NoButton)
         << QStringList{" ann @example.com "} << "";
@@ -355,8 +355,9 @@ class AddressCommandsTest : public QObject {
 
     const auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t(asks ? 1 : 0));
-    if (asks) ExpectBox(shown[0], "Confirmation", kConfirmText, QMessageBox::Question,
-                        QMessageBox::Yes | QMessageBox::No);
+    if (asks)
+      ExpectBox(shown[0], "Confirmation", kConfirmText, QMessageBox::Question,
+                QMessageBox::Yes | QMessageBox::No);
     QStringList expected = before;
     for (const QString& address : added) {
       if (!expected.contains(address)) expected << address;
@@ -409,12 +410,10 @@ class AddressCommandsTest : public QObject {
     QTest::addColumn<QStringList>("after");  // empty: unchanged
     QTest::addColumn<QString>("top");
     // ann (selected) among others; bob is another entry.
-    QTest::newRow("into a new address")
-        << "eve@example.com" << int(QMessageBox::NoButton)
-        << QStringList{"eve@example.com", "bob@example.com"} << "";
-    QTest::newRow("into another entry")
-        << "bob@example.com" << int(QMessageBox::NoButton) << QStringList{"bob@example.com"}
-        << "bob@example.com";
+    QTest::newRow("into a new address") << "eve@example.com" << int(QMessageBox::NoButton)
+                                        << QStringList{"eve@example.com", "bob@example.com"} << "";
+    QTest::newRow("into another entry") << "bob@example.com" << int(QMessageBox::NoButton)
+                                        << QStringList{"bob@example.com"} << "bob@example.com";
     QTest::newRow("into its letter-case twin")
         << "Ann@example.com" << int(QMessageBox::NoButton)
         << QStringList{"Ann@example.com", "bob@example.com"} << "";
@@ -422,13 +421,11 @@ class AddressCommandsTest : public QObject {
         << "<enter>" << int(QMessageBox::NoButton)
         << QStringList{"ann@example.com", "bob@example.com"} << "";
     QTest::newRow("cancel") << "<cancel>" << int(QMessageBox::NoButton) << QStringList{} << "";
-    QTest::newRow("into an empty text") << "" << int(QMessageBox::NoButton) << QStringList{}
-                                        << "";
-    QTest::newRow("invalid, No") << "ann at example.com" << int(QMessageBox::No)
-                                 << QStringList{} << "";
-    QTest::newRow("invalid, Yes")
-        << "ann at example.com" << int(QMessageBox::Yes)
-        << QStringList{"ann at example.com", "bob@example.com"} << "";
+    QTest::newRow("into an empty text") << "" << int(QMessageBox::NoButton) << QStringList{} << "";
+    QTest::newRow("invalid, No") << "ann at example.com" << int(QMessageBox::No) << QStringList{}
+                                 << "";
+    QTest::newRow("invalid, Yes") << "ann at example.com" << int(QMessageBox::Yes)
+                                  << QStringList{"ann at example.com", "bob@example.com"} << "";
   }
 
   // The one selected entry is replaced; afterwards nothing is selected.
@@ -461,8 +458,9 @@ class AddressCommandsTest : public QObject {
 
     const auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t(asks ? 1 : 0));
-    if (asks) ExpectBox(shown[0], "Confirmation", kConfirmText, QMessageBox::Question,
-                        QMessageBox::Yes | QMessageBox::No);
+    if (asks)
+      ExpectBox(shown[0], "Confirmation", kConfirmText, QMessageBox::Question,
+                QMessageBox::Yes | QMessageBox::No);
     if (after.isEmpty()) {
       QCOMPARE(Texts(m_view->m_listMain), before);
       QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{int(ann)});
@@ -476,8 +474,7 @@ class AddressCommandsTest : public QObject {
     QCOMPARE(m_view->CountText(), CountLine(int(expected.size())));
     QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{});
     QVERIFY(m_document->IsModified());
-    QCOMPARE(m_view->m_listMain.TopIndex(),
-             std::size_t(top.isEmpty() ? 0 : expected.indexOf(top)));
+    QCOMPARE(m_view->m_listMain.TopIndex(), std::size_t(top.isEmpty() ? 0 : expected.indexOf(top)));
   }
 
   // An entry longer than the field's limit (it came from a file): OK says
@@ -551,8 +548,8 @@ class AddressCommandsTest : public QObject {
       QCOMPARE(m_driver.TakeSeen(), QStringLiteral("findAddressDialog"));
       const auto shown = MessageBoxes::TakeShown();
       QCOMPARE(shown.size(), std::size_t(notice ? 1 : 0));
-      if (notice) ExpectBox(shown[0], "Confirmation", kInvalidNotice, QMessageBox::Question,
-                            QMessageBox::Ok);
+      if (notice)
+        ExpectBox(shown[0], "Confirmation", kInvalidNotice, QMessageBox::Question, QMessageBox::Ok);
       QCOMPARE(Texts(m_view->m_listMain), before);
       QCOMPARE(SelectedIndexes(m_view->m_listMain),
                found ? QList<int>({0, ann, 41}) : QList<int>({0, 41}));
@@ -570,10 +567,14 @@ class AddressCommandsTest : public QObject {
     QTest::addColumn<int>("size");
     const QString integer = "Please enter an integer.";
     const QString range = "Please enter an integer between 1 and 32767.";
-    QTest::newRow("7 with blanks") << " \t7\t " << "" << 7;
-    QTest::newRow("1") << "1" << "" << 1;
-    QTest::newRow("32767") << "32767" << "" << 32767;
-    QTest::newRow("leading zero and plus") << "+012" << "" << 12;
+    QTest::newRow("7 with blanks") << " \t7\t "
+                                   << "" << 7;
+    QTest::newRow("1") << "1"
+                       << "" << 1;
+    QTest::newRow("32767") << "32767"
+                           << "" << 32767;
+    QTest::newRow("leading zero and plus") << "+012"
+                                           << "" << 12;
     QTest::newRow("7a") << "7a" << integer << 9;
     QTest::newRow("empty") << "" << integer << 9;
     QTest::newRow("+0") << "+0" << integer << 9;
@@ -740,10 +741,9 @@ class AddressCommandsTest : public QObject {
         << 5 << 1 << QList<int>{1, 3} << QList<int>{1} << QList<int>{2};
     QTest::newRow("group ends one before the last")
         << 5 << 2 << QList<int>{2} << QList<int>{2, 3} << QList<int>{4};
-    QTest::newRow("larger than the list") << 5 << 32767 << QList<int>{0}
-                                          << QList<int>{0, 1, 2, 3, 4} << QList<int>{};
-    QTest::newRow("last item alone") << 5 << 50 << QList<int>{4} << QList<int>{4}
-                                     << QList<int>{};
+    QTest::newRow("larger than the list")
+        << 5 << 32767 << QList<int>{0} << QList<int>{0, 1, 2, 3, 4} << QList<int>{};
+    QTest::newRow("last item alone") << 5 << 50 << QList<int>{4} << QList<int>{4} << QList<int>{};
   }
 
   void copyGroupCases() {
@@ -773,8 +773,8 @@ class AddressCommandsTest : public QObject {
     }
     Show(many, {0});
     m_view->m_nGroupSize = 25;
-    const std::size_t lastTop = many.size() - m_view->ListPane()->viewport()->height() /
-                                                  m_view->ListPane()->RowHeight();
+    const std::size_t lastTop =
+        many.size() - m_view->ListPane()->viewport()->height() / m_view->ListPane()->RowHeight();
     QVERIFY(lastTop > 25);
     m_frame->Dispatch(kCopyGroup);
     QCOMPARE(QApplication::clipboard()->text(), many.mid(0, 25).join("\r\n") + "\r\n");
@@ -794,22 +794,19 @@ class AddressCommandsTest : public QObject {
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QList<int>>("selectedAfter");  // of the list afterwards
     // The list holds ann (selected), bob and dan (selected).
-    QTest::newRow("sentence-ending dot")
-        << "Write to user@example.com. Thanks" << QStringList{"user@example.com."}
-        << QList<int>{0, 2};
+    QTest::newRow("sentence-ending dot") << "Write to user@example.com. Thanks"
+                                         << QStringList{"user@example.com."} << QList<int>{0, 2};
     QTest::newRow("same address three times")
         << "eve@example.com, eve@example.com; <eve@example.com>" << QStringList{"eve@example.com"}
         << QList<int>{0, 2};
-    QTest::newRow("address the list holds") << "mail ann@example.com please"
-                                            << QStringList{"ann@example.com"} << QList<int>{2};
+    QTest::newRow("address the list holds")
+        << "mail ann@example.com please" << QStringList{"ann@example.com"} << QList<int>{2};
     QTest::newRow("letter-case twins")
         << "user@example.com USER@example.com"
-        << QStringList{"USER@example.com", "user@example.com"}
-        << QList<int>{0, 2};
+        << QStringList{"USER@example.com", "user@example.com"} << QList<int>{0, 2};
     QTest::newRow("several lines")
         << "eve@example.com\r\nfay@example.org\nguy@example.net\r\n"
-        << QStringList{"eve@example.com", "fay@example.org", "guy@example.net"}
-        << QList<int>{0, 2};
+        << QStringList{"eve@example.com", "fay@example.org", "guy@example.net"} << QList<int>{0, 2};
     QTest::newRow("no @") << "no addresses here." << QStringList{} << QList<int>{0, 2};
     QTest::newRow("@ without an address") << "a @ b, x@y" << QStringList{} << QList<int>{0, 2};
     // Characters outside the code page become '?', which ends an address;
@@ -902,10 +899,10 @@ class AddressCommandsTest : public QObject {
     QTest::newRow("none selected")
         << 3 << QList<int>{}
         << QList<int>{kAdd, kGroupSize, kModify, kFind, kCopyGroup, kCopyGroupCommas};
-    QTest::newRow("two selected")
-        << 3 << QList<int>{0, 2}
-        << QList<int>{kAdd, kGroupSize, kModify, kFind, kCopyGroup, kCopyGroupCommas,
-                      kCopySelected, kCopySelectedCommas};
+    QTest::newRow("two selected") << 3 << QList<int>{0, 2}
+                                  << QList<int>{kAdd,          kGroupSize,         kModify,
+                                                kFind,         kCopyGroup,         kCopyGroupCommas,
+                                                kCopySelected, kCopySelectedCommas};
   }
 
   // Each rule holds for the menu item, the toolbar button and the context
@@ -915,8 +912,8 @@ class AddressCommandsTest : public QObject {
     QFETCH(QList<int>, selected);
     QFETCH(QList<int>, enabled);
     Show(kFive.mid(0, count), selected);
-    for (int id : {kAdd, kModify, kFind, kGroupSize, kCopySelected, kCopySelectedCommas,
-                   kCopyGroup, kCopyGroupCommas}) {
+    for (int id : {kAdd, kModify, kFind, kGroupSize, kCopySelected, kCopySelectedCommas, kCopyGroup,
+                   kCopyGroupCommas}) {
       ExpectEnabled(Id(id), enabled.contains(id));
     }
   }

@@ -1,8 +1,9 @@
 // The desktop program's command line: switches wherever they stand, unknown
 // ones ignored, paths that look like switches, --help and --version.
+#include "app/command_line.h"
+
 #include <QTest>
 
-#include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/zofrin_app.h"
 #include "generated/build_info.h"
@@ -37,24 +38,21 @@ class CommandLineTest : public QObject {
     QTest::newRow("a file: URL on localhost")
         << QStringList{"file://localhost" + m_list} << Action::kRun << m_list;
     // Another host, or no absolute path: taken as it stands, like other URIs.
-    QTest::newRow("a file: URL on another host")
-        << QStringList{"file://otherhost/tmp/a.lse"} << Action::kRun
-        << "file://otherhost/tmp/a.lse";
-    QTest::newRow("a relative file: URL") << QStringList{"file:a.lse"} << Action::kRun
-                                          << "file:a.lse";
+    QTest::newRow("a file: URL on another host") << QStringList{"file://otherhost/tmp/a.lse"}
+                                                 << Action::kRun << "file://otherhost/tmp/a.lse";
+    QTest::newRow("a relative file: URL")
+        << QStringList{"file:a.lse"} << Action::kRun << "file:a.lse";
     QTest::newRow("/p before") << QStringList{"/p", m_list} << Action::kPrint << m_list;
-    QTest::newRow("-pt with printer") << QStringList{"-pt", m_list, "printer", "driver", "port"}
-                                      << Action::kPrint << m_list;
+    QTest::newRow("-pt with printer")
+        << QStringList{"-pt", m_list, "printer", "driver", "port"} << Action::kPrint << m_list;
     QTest::newRow("/p after the file") << QStringList{m_list, "/p"} << Action::kPrint << m_list;
     QTest::newRow("unknown switch first")
         << QStringList{"/nonsense", m_list} << Action::kRun << m_list;
     QTest::newRow("unknown switch last") << QStringList{m_list, "--x"} << Action::kRun << m_list;
     // Letter case counts: "/P" is no print switch, and not a file either.
     QTest::newRow("/P") << QStringList{"/P", m_list} << Action::kRun << m_list;
-    QTest::newRow("absolute path") << QStringList{"/no/such.lse"} << Action::kRun
-                                   << "/no/such.lse";
-    QTest::newRow("existing file named like a switch") << QStringList{"-p"} << Action::kRun
-                                                       << "-p";
+    QTest::newRow("absolute path") << QStringList{"/no/such.lse"} << Action::kRun << "/no/such.lse";
+    QTest::newRow("existing file named like a switch") << QStringList{"-p"} << Action::kRun << "-p";
     QTest::newRow("after --") << QStringList{"--", "--help"} << Action::kRun << "--help";
     QTest::newRow("--help anywhere") << QStringList{m_list, "--help"} << Action::kHelp << m_list;
     QTest::newRow("-h") << QStringList{"-h"} << Action::kHelp << "";
@@ -93,8 +91,8 @@ class CommandLineTest : public QObject {
     QTest::newRow("unknown plugin") << QStringList{} << "nosuch;alsonot" << false
                                     << "Zofrin cannot show its window because Qt has no display "
                                        "plugin named \"nosuch\".";
-    QTest::newRow("argument wins") << QStringList{m_list, "-platform", "offscreen"} << "nosuch"
-                                   << false << QString();
+    QTest::newRow("argument wins")
+        << QStringList{m_list, "-platform", "offscreen"} << "nosuch" << false << QString();
   }
 
   void displayProblems() {

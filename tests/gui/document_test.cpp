@@ -130,9 +130,12 @@ class DocumentTest : public QObject {
   void saveUntitled_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("no extension gets .LSE") << "list" << "list.LSE";
-    QTest::newRow("own extension kept") << "list.lse" << "list.lse";
-    QTest::newRow("other extension kept") << "list.txt" << "list.txt";
+    QTest::newRow("no extension gets .LSE") << "list"
+                                            << "list.LSE";
+    QTest::newRow("own extension kept") << "list.lse"
+                                        << "list.lse";
+    QTest::newRow("other extension kept") << "list.txt"
+                                          << "list.txt";
   }
 
   // Save on a list without a file works as Save As proposing Untitled.LSE.
@@ -222,8 +225,7 @@ class DocumentTest : public QObject {
     QCOMPARE(shown[0].icon, QMessageBox::Warning);
     QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 
-    QCOMPARE(ReadBytes(path),
-             ListBytes(answer == QMessageBox::Yes ? kFour.mid(1) : kFour));
+    QCOMPARE(ReadBytes(path), ListBytes(answer == QMessageBox::Yes ? kFour.mid(1) : kFour));
     if (answer == QMessageBox::Cancel) {
       QCOMPARE(State(), before);
       QVERIFY(m_frame->isVisible());
@@ -400,10 +402,14 @@ class DocumentTest : public QObject {
   void openFailureLeavesEverything_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << "missing" << "%1 was not found.";
-    QTest::newRow("no permission") << "unreadable" << "Access to %1 was denied.";
-    QTest::newRow("missing folder") << "missing folder" << "%1 was not found.";
-    QTest::newRow("a folder") << "folder" << "Access to %1 was denied.";
+    QTest::newRow("missing file") << "missing"
+                                  << "%1 was not found.";
+    QTest::newRow("no permission") << "unreadable"
+                                   << "Access to %1 was denied.";
+    QTest::newRow("missing folder") << "missing folder"
+                                    << "%1 was not found.";
+    QTest::newRow("a folder") << "folder"
+                              << "Access to %1 was denied.";
     // Refused at once, without waiting for a writer or reading without end.
     const QString special = QStringLiteral("An invalid file handle was associated with %1.");
     QTest::newRow("a named pipe") << "fifo" << special;
@@ -496,17 +502,29 @@ class DocumentTest : public QObject {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("saveAs");  // empty: Save to the list's own file
     QTest::addColumn<QString>("message");
-    QTest::newRow("disk full") << "full" << "" << "Disk full while accessing %1.";
-    QTest::newRow("read-only file") << "read-only" << "" << "Access to %1 was denied.";
-    QTest::newRow("disk full, new file")
-        << "full" << "new.lse" << "Disk full while accessing %1.";
-    QTest::newRow("over a folder") << "folder" << "folder.lse" << "Access to %1 was denied.";
-    QTest::newRow("into a missing folder") << "" << "none/new.lse" << "%1 was not found.";
-    QTest::newRow("into a read-only folder")
-        << "read-only folder" << "new.lse" << "Access to %1 was denied.";
+    QTest::newRow("disk full") << "full"
+                               << ""
+                               << "Disk full while accessing %1.";
+    QTest::newRow("read-only file") << "read-only"
+                                    << ""
+                                    << "Access to %1 was denied.";
+    QTest::newRow("disk full, new file") << "full"
+                                         << "new.lse"
+                                         << "Disk full while accessing %1.";
+    QTest::newRow("over a folder") << "folder"
+                                   << "folder.lse"
+                                   << "Access to %1 was denied.";
+    QTest::newRow("into a missing folder") << ""
+                                           << "none/new.lse"
+                                           << "%1 was not found.";
+    QTest::newRow("into a read-only folder") << "read-only folder"
+                                             << "new.lse"
+                                             << "Access to %1 was denied.";
     const QString special = QStringLiteral("An invalid file handle was associated with %1.");
-    QTest::newRow("over a named pipe") << "fifo" << "pipe.lse" << special;
-    QTest::newRow("through a link to a device") << "device" << "device.lse" << special;
+    QTest::newRow("over a named pipe") << "fifo"
+                                       << "pipe.lse" << special;
+    QTest::newRow("through a link to a device") << "device"
+                                                << "device.lse" << special;
   }
 
   // A failed save reports the cause and leaves the old file byte for byte,
@@ -523,8 +541,7 @@ class DocumentTest : public QObject {
     } else if (setup == "folder") {
       QVERIFY(QDir(m_dir->path()).mkdir(saveAs));
     } else if (setup == "read-only folder") {
-      QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner |
-                                                       QFileDevice::ExeOwner));
+      QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     } else if (setup == "full") {
       SetWriteLimitForTesting(5);
     } else if (setup == "fifo") {
@@ -545,8 +562,8 @@ class DocumentTest : public QObject {
       QCOMPARE(FileDialogs::TakeRequests().size(), std::size_t{1});
     }
     SetWriteLimitForTesting(-1);
-    QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
+    QFile::setPermissions(m_dir->path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t{1});

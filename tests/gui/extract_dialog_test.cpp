@@ -2,6 +2,8 @@
 // reading them block by block into the review list, pruning both lists, the
 // progress shown on long work, and the merge of Transfer into the main list
 // and the document's set through the view's command.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-#include <sys/stat.h>
 
 #include "app/main_frame.h"
 #include "app/zofrin_doc.h"
@@ -29,8 +30,7 @@ using namespace zofrin::test;
 
 namespace {
 
-const QStringList kFileTypes = {"All files(*.*)", "HTML files(*.html,*.htm)",
-                                "Text files(*.txt)"};
+const QStringList kFileTypes = {"All files(*.*)", "HTML files(*.html,*.htm)", "Text files(*.txt)"};
 
 QString FileCount(int count) { return QStringLiteral("Number of files: %1").arg(count); }
 QString AddressCount(int count) { return QStringLiteral("Number of addresses: %1").arg(count); }
@@ -239,8 +239,7 @@ class ExtractDialogTest : public QObject {
     QFETCH(int, key);
     QFETCH(int, result);
     QFETCH(int, addressesLeft);
-    const QString file =
-        Fixture("three.txt", "ann@example.com bob@example.com carl@example.net");
+    const QString file = Fixture("three.txt", "ann@example.com bob@example.com carl@example.net");
     CExtractDlg dialog(nullptr);
     dialog.show();
     dialog.activateWindow();
@@ -306,18 +305,17 @@ class ExtractDialogTest : public QObject {
                Block(Bytes("  eve@exa\0fay@example.org")) + Bytes("mple.com \0gus@example.org")
         << QStringList{"ann@example.com", "carl@example.net", "eve@example.com"};
     QTest::newRow("zero byte first in a block")
-        << Block(Bytes("\0ann@example.com")) + "bob@example.com"
-        << QStringList{"bob@example.com"};
-    QTest::newRow("UTF-16 text") << Utf16(QStringLiteral("Write to ann@example.com today. ")
-                                              .repeated(40))
-                                 << QStringList{};
+        << Block(Bytes("\0ann@example.com")) + "bob@example.com" << QStringList{"bob@example.com"};
+    QTest::newRow("UTF-16 text")
+        << Utf16(QStringLiteral("Write to ann@example.com today. ").repeated(40)) << QStringList{};
     QTest::newRow("UTF-16, one character per block")
         << Utf16SpellingAtBlockStarts(QStringLiteral("ann@example.com"))
         << QStringList{"ann@example.com"};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
     QTest::newRow("HTML, duplicates kept")
-        << QByteArray("<p><a href=\"mailto:Ann@Example.com\">Ann@Example.com</a> &lt;"
-                      "bob@example.org&gt;</p>")
+        << QByteArray(
+               "<p><a href=\"mailto:Ann@Example.com\">Ann@Example.com</a> &lt;"
+               "bob@example.org&gt;</p>")
         << QStringList{"Ann@Example.com", "Ann@Example.com", "bob@example.org"};
   }
 
@@ -352,8 +350,9 @@ class ExtractDialogTest : public QObject {
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = m_dir->filePath("folder.txt");
     QVERIFY(QDir().mkdir(folder));
-    QStringList chosen = {start, end, gone, deepFile, accented, fifo, folder, end,
-                          m_dir->filePath("never-there.txt")};
+    QStringList chosen = {start,    end,      gone,
+                          deepFile, accented, fifo,
+                          folder,   end,      m_dir->filePath("never-there.txt")};
     QStringList expected = {"bob@example.org", "bob@example.org", "cafe@example.com",
                             "deep@example.com"};
     const QString locked = Fixture("locked.txt", "locked@example.com");
@@ -396,8 +395,7 @@ class ExtractDialogTest : public QObject {
           << pane << remove << QList<int>{0, 1, 2, 3, 4} << QList<int>{};
       QTest::addRow("%s: Remove with nothing selected", pane)
           << pane << remove << QList<int>{} << QList<int>{0, 1, 2, 3, 4};
-      QTest::addRow("%s: Remove All", pane)
-          << pane << removeAll << QList<int>{2} << QList<int>{};
+      QTest::addRow("%s: Remove All", pane) << pane << removeAll << QList<int>{2} << QList<int>{};
     }
   }
 
@@ -480,8 +478,7 @@ class ExtractDialogTest : public QObject {
     QVERIFY2(!label.isEmpty(), "no progress was shown");
     const double totalMb = double(content.size()) * kCopies / 1048576.0;
     QVERIFY2(label.startsWith(QStringLiteral("Reading %1\n").arg(file)), qPrintable(label));
-    QVERIFY2(label.endsWith(QStringLiteral(" / %1 MB").arg(totalMb, 0, 'f', 1)),
-             qPrintable(label));
+    QVERIFY2(label.endsWith(QStringLiteral(" / %1 MB").arg(totalMb, 0, 'f', 1)), qPrintable(label));
     QVERIFY(busy);
     QVERIFY(dialog.findChild<QProgressDialog*>() == nullptr);
 
@@ -523,23 +520,20 @@ class ExtractDialogTest : public QObject {
     QTest::newRow("one address three times")
         << three << QList<int>{}
         << QByteArray("dora@example.org, dora@example.org dora@example.org")
-        << QStringList{"ann@example.com", "bob@example.com", "carl@example.net",
-                       "dora@example.org"}
+        << QStringList{"ann@example.com", "bob@example.com", "carl@example.net", "dora@example.org"}
         << QStringList{};
     QTest::newRow("an address the list holds, selected")
         << three << QList<int>{0, 2} << QByteArray("ann@example.com eve@example.com")
-        << QStringList{"ann@example.com", "bob@example.com", "carl@example.net",
-                       "eve@example.com"}
+        << QStringList{"ann@example.com", "bob@example.com", "carl@example.net", "eve@example.com"}
         << QStringList{"carl@example.net"};
     QTest::newRow("two letter cases")
         << three << QList<int>{} << QByteArray("Dora@example.org dora@example.org")
-        << QStringList{"ann@example.com", "bob@example.com", "carl@example.net",
-                       "Dora@example.org", "dora@example.org"}
+        << QStringList{"ann@example.com", "bob@example.com", "carl@example.net", "Dora@example.org",
+                       "dora@example.org"}
         << QStringList{};
     QTest::newRow("another letter case of an address the list holds")
         << three << QList<int>{} << QByteArray("Bob@example.com")
-        << QStringList{"ann@example.com", "Bob@example.com", "bob@example.com",
-                       "carl@example.net"}
+        << QStringList{"ann@example.com", "Bob@example.com", "bob@example.com", "carl@example.net"}
         << QStringList{};
     QTest::newRow("into an empty list")
         << QStringList{} << QList<int>{} << QByteArray("zed@example.com amy@example.com")

@@ -1,11 +1,12 @@
 // The program's own open and save dialogs, shown for real: "All Files (*.*)"
 // keeps its text but lists every file, names without a dot included.
+#include "framework/file_dialogs.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QTimer>
 
-#include "framework/file_dialogs.h"
 #include "gui_test_support.h"
 
 using namespace zofrin;

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -50,19 +50,24 @@ class MainFrameTest : public QObject {
     QTest::addColumn<bool>("failed");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
-    QTest::newRow("none") << QStringList{} << true << false << "Untitled - Zofrin" << "";
+    QTest::newRow("none") << QStringList{} << true << false << "Untitled - Zofrin"
+                          << "";
     QTest::newRow("a list file") << QStringList{m_list} << true << false << "three.lse - Zofrin"
                                  << "";
-    QTest::newRow("/p") << QStringList{"/p", m_list} << false << false << "" << "";
-    QTest::newRow("-p") << QStringList{"-p", m_list} << false << false << "" << "";
+    QTest::newRow("/p") << QStringList{"/p", m_list} << false << false << ""
+                        << "";
+    QTest::newRow("-p") << QStringList{"-p", m_list} << false << false << ""
+                        << "";
     QTest::newRow("/pt") << QStringList{"/pt", m_list, "printer", "driver", "port"} << false
-                         << false << "" << "";
+                         << false << ""
+                         << "";
     QTest::newRow("-pt") << QStringList{"-pt", m_list, "printer", "driver", "port"} << false
-                         << false << "" << "";
+                         << false << ""
+                         << "";
     QTest::newRow("damaged file") << QStringList{m_damaged} << false << true << ""
                                   << "Unexpected file format.";
-    QTest::newRow("missing file") << QStringList{m_dir.filePath("none.lse")} << false << true
-                                  << "" << m_dir.filePath("none.lse") + " was not found.";
+    QTest::newRow("missing file") << QStringList{m_dir.filePath("none.lse")} << false << true << ""
+                                  << m_dir.filePath("none.lse") + " was not found.";
     // Switches are compared with their letter case: "/P" is an unknown
     // switch, which is passed over.
     QTest::newRow("/P") << QStringList{"/P", m_list} << true << false << "three.lse - Zofrin"
@@ -154,13 +159,28 @@ class MainFrameTest : public QObject {
     QVERIFY(app.InitInstance({}));
     CMainFrame* frame = app.MainFrame();
     // Left to right; 0 is a separator.
-    const QList<int> expected = {kFileNew, kFileOpen, kFileSave, 0,
-                                 kAdd, kModify, kDelete, kCrop, 0,
-                                 kSelectAll, kUnselectAll, 0,
-                                 kCopySelected, kCopySelectedCommas, kCopyGroup,
-                                 kCopyGroupCommas, 0,
-                                 kExtractFromFiles, kExtractFromClipboard, 0,
-                                 kListsOperations, 0,
+    const QList<int> expected = {kFileNew,
+                                 kFileOpen,
+                                 kFileSave,
+                                 0,
+                                 kAdd,
+                                 kModify,
+                                 kDelete,
+                                 kCrop,
+                                 0,
+                                 kSelectAll,
+                                 kUnselectAll,
+                                 0,
+                                 kCopySelected,
+                                 kCopySelectedCommas,
+                                 kCopyGroup,
+                                 kCopyGroupCommas,
+                                 0,
+                                 kExtractFromFiles,
+                                 kExtractFromClipboard,
+                                 0,
+                                 kListsOperations,
+                                 0,
                                  kHelpTopics};
     QList<int> actual;
     for (QAction* action : frame->ToolBar()->actions()) {
@@ -187,8 +207,8 @@ class MainFrameTest : public QObject {
     CMainFrame* frame = app.MainFrame();
     QStringList titles;
     for (QAction* action : frame->menuBar()->actions()) titles << action->text();
-    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Select", "&Insert", "E&xtract", "&Lists",
-                                  "&Help"}));
+    QCOMPARE(titles,
+             QStringList({"&File", "&Edit", "&Select", "&Insert", "E&xtract", "&Lists", "&Help"}));
     // Without recent files the File menu shows the grayed placeholder.
     QMenu* file = frame->menuBar()->actions().first()->menu();
     QStringList items;
@@ -196,13 +216,13 @@ class MainFrameTest : public QObject {
       if (!action->isVisible()) continue;
       // A shortcut shows after a tab, beside the item's text.
       const QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
-      items << (action->isSeparator()   ? QStringLiteral("|")
-                : shortcut.isEmpty()    ? action->text()
-                                        : action->text() + QLatin1Char('\t') + shortcut);
+      items << (action->isSeparator() ? QStringLiteral("|")
+                : shortcut.isEmpty()  ? action->text()
+                                      : action->text() + QLatin1Char('\t') + shortcut);
       if (action->text() == QStringLiteral("Recent File")) QVERIFY(!action->isEnabled());
     }
-    QCOMPARE(items, QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
-                                 "Save &As...", "|", "Recent File", "|", "E&xit"}));
+    QCOMPARE(items, QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
+                                 "|", "Recent File", "|", "E&xit"}));
   }
 
   // The status bar shows a command's prompt while its button is pointed at,
@@ -234,7 +254,8 @@ class MainFrameTest : public QObject {
     QTest::addColumn<QString>("prompt");
     QTest::newRow("Crop") << int(kCrop) << "Delete unselected"
                           << "Delete unselected adresses from the list";
-    QTest::newRow("Help Topics") << int(kHelpTopics) << "" << "";
+    QTest::newRow("Help Topics") << int(kHelpTopics) << ""
+                                 << "";
   }
 
   void toolbarTooltips() {

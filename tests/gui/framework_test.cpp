@@ -66,10 +66,14 @@ class FrameworkTest : public QObject {
   void validateInteger_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("in range") << "50" << "";
-    QTest::newRow("not an integer") << "5x" << "Please enter an integer.";
-    QTest::newRow("too large") << "40000" << "Please enter an integer between 1 and 32767.";
-    QTest::newRow("zero") << "0" << "Please enter an integer between 1 and 32767.";
+    QTest::newRow("in range") << "50"
+                              << "";
+    QTest::newRow("not an integer") << "5x"
+                                    << "Please enter an integer.";
+    QTest::newRow("too large") << "40000"
+                               << "Please enter an integer between 1 and 32767.";
+    QTest::newRow("zero") << "0"
+                          << "Please enter an integer between 1 and 32767.";
   }
 
   void validateInteger() {
@@ -109,14 +113,16 @@ class FrameworkTest : public QObject {
   void shorten_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("short path") << "/home/ann/a.lse" << "/home/ann/a.lse";
+    QTest::newRow("short path") << "/home/ann/a.lse"
+                                << "/home/ann/a.lse";
     QTest::newRow("exactly 30") << "/home/ann/lists/customers1.lse"
                                 << "/home/ann/lists/customers1.lse";
-    QTest::newRow("31") << "/home/ann/lists/customers12.lse" << "/home/.../customers12.lse";
+    QTest::newRow("31") << "/home/ann/lists/customers12.lse"
+                        << "/home/.../customers12.lse";
     QTest::newRow("deep path") << "/home/ann/projects/mail/lists/customers.lse"
                                << "/home/.../customers.lse";
-    QTest::newRow("long first folder")
-        << "/a-very-long-first-folder-name/x/list.lse" << ".../list.lse";
+    QTest::newRow("long first folder") << "/a-very-long-first-folder-name/x/list.lse"
+                                       << ".../list.lse";
     QTest::newRow("long name") << "/home/" + QString(40, QLatin1Char('n')) + ".lse"
                                << QString(27, QLatin1Char('n')) + "...";
   }
@@ -135,8 +141,9 @@ class FrameworkTest : public QObject {
     QTemporaryDir dir;
     const QString ini = dir.filePath("zofrin/zofrin.ini");
     QDir().mkpath(dir.filePath("zofrin"));
-    WriteBytes(ini, "[Window]\nx=1\n\n[Recent File List]\nFile1=/old/one.lse\n"
-                    "File2=/old/two.lse\n\n[Last]\ny=2\n");
+    WriteBytes(ini,
+               "[Window]\nx=1\n\n[Recent File List]\nFile1=/old/one.lse\n"
+               "File2=/old/two.lse\n\n[Last]\ny=2\n");
     RecentFileList recent;
     recent.Load(ini);
     QCOMPARE(recent.Paths(), QStringList({"/old/one.lse", "/old/two.lse"}));

@@ -3,6 +3,8 @@
 // list files and list contents.
 #pragma once
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -14,10 +16,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
-#include <unistd.h>
 
 #include "address/address_set.h"
-#include "tests/support/as_nobody.h"
 #include "address/list_file.h"
 #include "address/list_ops.h"
 #include "address/sorted_list.h"
@@ -25,6 +25,7 @@
 #include "app/zofrin_view.h"
 #include "framework/file_dialogs.h"
 #include "framework/message_box.h"
+#include "tests/support/as_nobody.h"
 
 namespace zofrin::test {
 
@@ -151,19 +152,18 @@ inline QList<int> SelectedIndexes(const SortedAddressList& list) {
 
 // The entries of a folder, to show that nothing was left behind in it.
 inline QStringList FolderEntries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                    QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace zofrin::test
 
 // A test program's main(): the environment is isolated before the
 // application object exists.
-#define ZOFRIN_GUI_TEST_MAIN(TestClass)          \
-  int main(int argc, char** argv) {              \
-    zofrin::test::IsolateEnvironment();          \
-    QApplication application(argc, argv);        \
-    TestClass test;                              \
-    return QTest::qExec(&test, argc, argv);      \
+#define ZOFRIN_GUI_TEST_MAIN(TestClass)     \
+  int main(int argc, char** argv) {         \
+    zofrin::test::IsolateEnvironment();     \
+    QApplication application(argc, argv);   \
+    TestClass test;                         \
+    return QTest::qExec(&test, argc, argv); \
   }

@@ -55,13 +55,24 @@ class LayoutTest : public QObject {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("main view") << "view" << "countLine" << "Number of addresses: ";
-    QTest::newRow("files to process") << "extract" << "fileCount" << "Number of files: ";
-    QTest::newRow("extracted addresses") << "extract" << "addressCount"
+    QTest::newRow("main view") << "view"
+                               << "countLine"
+                               << "Number of addresses: ";
+    QTest::newRow("files to process") << "extract"
+                                      << "fileCount"
+                                      << "Number of files: ";
+    QTest::newRow("extracted addresses") << "extract"
+                                         << "addressCount"
                                          << "Number of addresses: ";
-    QTest::newRow("List 1") << "lists" << "count1" << "Number of addresses: ";
-    QTest::newRow("List 2") << "lists" << "count2" << "Number of addresses: ";
-    QTest::newRow("List 3") << "lists" << "count3" << "Number of addresses: ";
+    QTest::newRow("List 1") << "lists"
+                            << "count1"
+                            << "Number of addresses: ";
+    QTest::newRow("List 2") << "lists"
+                            << "count2"
+                            << "Number of addresses: ";
+    QTest::newRow("List 3") << "lists"
+                            << "count3"
+                            << "Number of addresses: ";
   }
 
   // The text is drawn whole inside the label's rectangle, the label keeps
@@ -100,8 +111,8 @@ class LayoutTest : public QObject {
     if (const QGroupBox* group = GroupOf(count)) {
       QVERIFY(group->geometry().contains(place));
     }
-    for (QWidget* other : count->parentWidget()->findChildren<QWidget*>(
-             Qt::FindDirectChildrenOnly)) {
+    for (QWidget* other :
+         count->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (qobject_cast<QAbstractButton*>(other) || qobject_cast<CListPane*>(other)) {
         QVERIFY2(!other->geometry().intersects(place), qPrintable(other->objectName()));
       }
@@ -162,11 +173,9 @@ class LayoutTest : public QObject {
     QTest::newRow("wide screen: right of the window")
         << QRect(75, 50, 540, 380) << QRect(0, 0, 1920, 1080) << none << QRect(615, 50, 720, 640);
     QTest::newRow("framed, on the right")
-        << QRect(75, 50, 540, 380) << QRect(0, 0, 1920, 1080) << framed
-        << QRect(615, 50, 724, 666);
+        << QRect(75, 50, 540, 380) << QRect(0, 0, 1920, 1080) << framed << QRect(615, 50, 724, 666);
     QTest::newRow("1280x900: narrower, beside the window")
-        << QRect(75, 50, 540, 380) << QRect(0, 0, 1280, 900) << framed
-        << QRect(615, 50, 665, 666);
+        << QRect(75, 50, 540, 380) << QRect(0, 0, 1280, 900) << framed << QRect(615, 50, 665, 666);
     QTest::newRow("window at the right: on its left")
         << QRect(1300, 100, 540, 380) << QRect(0, 0, 1920, 1080) << none
         << QRect(580, 100, 720, 640);
@@ -174,14 +183,11 @@ class LayoutTest : public QObject {
         << QRect(75, 600, 540, 380) << QRect(0, 0, 1920, 1080) << framed
         << QRect(615, 414, 724, 666);
     QTest::newRow("small screen: over the window, screen high")
-        << QRect(75, 50, 540, 380) << QRect(0, 0, 800, 600) << framed
-        << QRect(76, 0, 724, 600);
+        << QRect(75, 50, 540, 380) << QRect(0, 0, 800, 600) << framed << QRect(76, 0, 724, 600);
     QTest::newRow("panel on the left and at the top")
-        << QRect(75, 50, 540, 380) << QRect(48, 32, 1232, 868) << none
-        << QRect(615, 50, 665, 640);
-    QTest::newRow("second screen")
-        << QRect(2000, 50, 540, 380) << QRect(1920, 0, 1280, 1024) << none
-        << QRect(2540, 50, 660, 640);
+        << QRect(75, 50, 540, 380) << QRect(48, 32, 1232, 868) << none << QRect(615, 50, 665, 640);
+    QTest::newRow("second screen") << QRect(2000, 50, 540, 380) << QRect(1920, 0, 1280, 1024)
+                                   << none << QRect(2540, 50, 660, 640);
   }
 
   void helpWindowPlace() {
@@ -221,8 +227,8 @@ class LayoutTest : public QObject {
     QVERIFY(browser);
     browser->grab();
     const bool doubled = help->devicePixelRatio() >= 2;
-    const QString used = doubled ? "qrc:/resources/help/main-window@2x.png"
-                                 : "qrc:/resources/help/main-window.png";
+    const QString used =
+        doubled ? "qrc:/resources/help/main-window@2x.png" : "qrc:/resources/help/main-window.png";
     const QVariant picture = browser->document()->resource(QTextDocument::ImageResource, used);
     QVERIFY2(picture.isValid(), qPrintable(used));
   }

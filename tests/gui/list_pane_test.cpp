@@ -1,12 +1,13 @@
 // The list pane's own keyboard and pointer handling and drawing: type-ahead,
 // the right press before a context menu, and a caret that can be seen on
 // any row.
+#include "framework/list_pane.h"
+
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "framework/list_pane.h"
 #include "gui_test_support.h"
 
 using namespace zofrin;
@@ -35,8 +36,8 @@ class ListPaneTest : public QObject {
  private slots:
   void init() {
     m_list = std::make_unique<SortedAddressList>();
-    for (const char* text : {"ann@x.org", "Anna@x.org", "annabel@x.org", "bob@x.org",
-                             "Bert@x.org", "carl@x.org"}) {
+    for (const char* text :
+         {"ann@x.org", "Anna@x.org", "annabel@x.org", "bob@x.org", "Bert@x.org", "carl@x.org"}) {
       m_list->Insert(text);
     }
     m_window = std::make_unique<QWidget>();
@@ -130,11 +131,11 @@ class ListPaneTest : public QObject {
       const qreal scale = image.devicePixelRatio();
       const QRect row = m_pane->RowRect(caret);
       const QColor frame = image.pixelColor(int(row.left() * scale), int(row.center().y() * scale));
-      const QColor inside = image.pixelColor(int((row.right() - 3) * scale),
-                                             int(row.center().y() * scale));
+      const QColor inside =
+          image.pixelColor(int((row.right() - 3) * scale), int(row.center().y() * scale));
       QVERIFY2(Contrast(frame, inside) >= 3.0,
-               qPrintable(QStringLiteral("row %1: %2 on %3").arg(caret).arg(frame.name(),
-                                                                        inside.name())));
+               qPrintable(
+                   QStringLiteral("row %1: %2 on %3").arg(caret).arg(frame.name(), inside.name())));
       // The frame is as wide as one pixel at this scale, not a hairline.
       QCOMPARE(image.pixelColor(int(row.left() * scale + scale - 1), int(row.center().y() * scale)),
                frame);

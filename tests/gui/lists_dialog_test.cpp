@@ -142,8 +142,9 @@ class ListsDialogTest : public QObject {
         {"union", "Union: every address of List 1 or List 2, once, into List 3"},
         {"difference", "Difference: the addresses of List 1 that List 2 lacks into List 3"},
         {"intersection", "Intersection: the addresses both List 1 and List 2 hold into List 3"},
-        {"split", "Split List 1 at its one selected address: those above it into List 2, the "
-                  "rest into List 3"}};
+        {"split",
+         "Split List 1 at its one selected address: those above it into List 2, the "
+         "rest into List 3"}};
     for (const Control& control : buttons) {
       QCOMPARE(dialog.findChild<QPushButton*>(QLatin1String(control.name))->toolTip(),
                tooltips.value(QLatin1String(control.name)));
@@ -185,7 +186,10 @@ class ListsDialogTest : public QObject {
     }
     QStringList expected;
     for (const Control& control : buttons) expected << QLatin1String(control.name);
-    expected << "list1" << "list2" << "list3" << "transfer";
+    expected << "list1"
+             << "list2"
+             << "list3"
+             << "transfer";
     QCOMPARE(order, expected);
 
     // A long address scrolls into view sideways over 1250 pixels.

@@ -7,8 +7,8 @@
 #include <QDBusPendingCall>
 #include <QDialog>
 #include <QProcess>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include "app/main_frame.h"
 #include "app/open_requests.h"
@@ -120,8 +120,8 @@ class OpenRequestTest : public QObject {
     // An older sender's startup id as bytes is taken too; the request
     // without platform data activates without either.
     QDBusConnection client = QDBusConnection::connectToBus(address, "client");
-    QDBusMessage activate = QDBusMessage::createMethodCall(
-        kId, kPath, "org.freedesktop.Application", "Activate");
+    QDBusMessage activate =
+        QDBusMessage::createMethodCall(kId, kPath, "org.freedesktop.Application", "Activate");
     activate << QVariantMap{{"desktop-startup-id", QByteArray("old_TIME7")}};
     QDBusPendingCall activateReply = client.asyncCall(activate);
     QTRY_VERIFY(activateReply.isFinished());
@@ -129,14 +129,14 @@ class OpenRequestTest : public QObject {
     QCOMPARE(activations.last(), QStringLiteral("|old_TIME7"));
 
     // A URI that is no local file, and an action, are refused.
-    QDBusMessage open = QDBusMessage::createMethodCall(kId, kPath,
-                                                       "org.freedesktop.Application", "Open");
+    QDBusMessage open =
+        QDBusMessage::createMethodCall(kId, kPath, "org.freedesktop.Application", "Open");
     open << QStringList{"https://localhost/a.lse"} << QVariantMap{};
     QDBusPendingCall openReply = client.asyncCall(open);
     QTRY_VERIFY(openReply.isFinished());
     QVERIFY(openReply.isError());
-    QDBusMessage action = QDBusMessage::createMethodCall(
-        kId, kPath, "org.freedesktop.Application", "ActivateAction");
+    QDBusMessage action =
+        QDBusMessage::createMethodCall(kId, kPath, "org.freedesktop.Application", "ActivateAction");
     action << QString("quit") << QVariantList{} << QVariantMap{};
     QDBusPendingCall actionReply = client.asyncCall(action);
     QTRY_VERIFY(actionReply.isFinished());
@@ -145,8 +145,7 @@ class OpenRequestTest : public QObject {
 
     owner.reset();
     QDBusConnection::disconnectFromBus("first");
-    SingleInstance next(kId, QDBusConnection::connectToBus(address, "next"),
-                        [](const QString&) {});
+    SingleInstance next(kId, QDBusConnection::connectToBus(address, "next"), [](const QString&) {});
     QCOMPARE(next.Start(m_first), SingleInstance::Outcome::kOwner);
     QDBusConnection::disconnectFromBus("client");
   }

@@ -1,5 +1,7 @@
 // The desktop's shared recently used files: what an opened or saved list
 // adds to recently-used.xbel, and what stays there of other programs.
+#include "desktop/recently_used.h"
+
 #include <glib.h>
 
 #include <QLockFile>
@@ -9,7 +11,6 @@
 
 #include "app/main_frame.h"
 #include "app/zofrin_app.h"
-#include "desktop/recently_used.h"
 #include "framework/document_controller.h"
 #include "gui_test_support.h"
 
@@ -56,7 +57,7 @@ QList<Bookmark> ReadBookmarks(const QString& path, bool* valid = nullptr) {
 // bookmark's URI, or nothing when GLib cannot read the file.
 struct GlibBookmarks {
   std::unique_ptr<GBookmarkFile, void (*)(GBookmarkFile*)> file{g_bookmark_file_new(),
-                                                               g_bookmark_file_free};
+                                                                g_bookmark_file_free};
   bool loaded = false;
   QStringList uris;
 
@@ -100,25 +101,30 @@ const char kOtherPrograms[] =
     "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
     "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n"
     ">\n"
-    "  <bookmark href=\"file:///home/ann/letter%20one.odt\" added=\"2024-01-02T10:00:00.000000Z\" modified=\"2024-01-02T10:00:00.000000Z\" visited=\"2024-01-02T10:00:00.000000Z\">\n"
+    "  <bookmark href=\"file:///home/ann/letter%20one.odt\" added=\"2024-01-02T10:00:00.000000Z\" "
+    "modified=\"2024-01-02T10:00:00.000000Z\" visited=\"2024-01-02T10:00:00.000000Z\">\n"
     "    <info>\n"
     "      <metadata owner=\"http://freedesktop.org\">\n"
     "        <mime:mime-type type=\"application/vnd.oasis.opendocument.text\"/>\n"
     "        <bookmark:applications>\n"
-    "          <bookmark:application name=\"Writer\" exec=\"&apos;writer %u&apos;\" modified=\"2024-01-02T10:00:00.000000Z\" count=\"3\"/>\n"
+    "          <bookmark:application name=\"Writer\" exec=\"&apos;writer %u&apos;\" "
+    "modified=\"2024-01-02T10:00:00.000000Z\" count=\"3\"/>\n"
     "        </bookmark:applications>\n"
     "        <bookmark:private/>\n"
     "      </metadata>\n"
     "    </info>\n"
     "  </bookmark>\n"
-    "  <bookmark href=\"LIST_URI\" added=\"2023-05-06T07:08:09.000000Z\" modified=\"2023-05-06T07:08:09.000000Z\" visited=\"2023-05-06T07:08:09.000000Z\">\n"
+    "  <bookmark href=\"LIST_URI\" added=\"2023-05-06T07:08:09.000000Z\" "
+    "modified=\"2023-05-06T07:08:09.000000Z\" visited=\"2023-05-06T07:08:09.000000Z\">\n"
     "    <info>\n"
     "      <metadata owner=\"http://freedesktop.org\">\n"
     "        <mime:mime-type type=\"application/octet-stream\"/>\n"
     "        <bookmark:groups><bookmark:group>Files</bookmark:group></bookmark:groups>\n"
     "        <bookmark:applications>\n"
-    "          <bookmark:application name=\"Files\" exec=\"&apos;files %u&apos;\" modified=\"2023-05-06T07:08:09.000000Z\" count=\"1\"/>\n"
-    "          <bookmark:application name=\"Zofrin\" exec=\"&apos;zofrin %f&apos;\" modified=\"2023-05-06T07:08:09.000000Z\" count=\"4\"/>\n"
+    "          <bookmark:application name=\"Files\" exec=\"&apos;files %u&apos;\" "
+    "modified=\"2023-05-06T07:08:09.000000Z\" count=\"1\"/>\n"
+    "          <bookmark:application name=\"Zofrin\" exec=\"&apos;zofrin %f&apos;\" "
+    "modified=\"2023-05-06T07:08:09.000000Z\" count=\"4\"/>\n"
     "        </bookmark:applications>\n"
     "      </metadata>\n"
     "    </info>\n"

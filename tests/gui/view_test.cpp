@@ -22,12 +22,12 @@ using namespace zofrin::test;
 
 namespace {
 
-const QStringList kFive = {"a1@example.com", "b2@example.com", "c3@example.com",
-                           "d4@example.com", "e5@example.com"};
+const QStringList kFive = {"a1@example.com", "b2@example.com", "c3@example.com", "d4@example.com",
+                           "e5@example.com"};
 
 // The commands whose enabling depends on the list and its selection.
-const QList<int> kRuled = {kDelete, kCrop, kSelectAll, kUnselectAll, kInvertSelection, kModify,
-                           kFind};
+const QList<int> kRuled = {kDelete,          kCrop,   kSelectAll, kUnselectAll,
+                           kInvertSelection, kModify, kFind};
 
 QString CountLine(int count) { return QStringLiteral("Number of addresses: %1").arg(count); }
 
@@ -78,15 +78,14 @@ class ViewTest : public QObject {
         << QStringList{"a1@example.com", "c3@example.com", "e5@example.com"} << true;
     QTest::newRow("delete all") << int(kDelete) << QList<int>{0, 1, 2, 3, 4} << QStringList{}
                                 << true;
-    QTest::newRow("delete with nothing selected") << int(kDelete) << QList<int>{} << kFive
-                                                  << false;
+    QTest::newRow("delete with nothing selected") << int(kDelete) << QList<int>{} << kFive << false;
     QTest::newRow("crop items 1 and 3 of five")
         << int(kCrop) << QList<int>{1, 3} << QStringList{"b2@example.com", "d4@example.com"}
         << true;
-    QTest::newRow("crop with nothing selected") << int(kCrop) << QList<int>{} << QStringList{}
-                                                << true;
-    QTest::newRow("crop with all selected") << int(kCrop) << QList<int>{0, 1, 2, 3, 4} << kFive
-                                            << false;
+    QTest::newRow("crop with nothing selected")
+        << int(kCrop) << QList<int>{} << QStringList{} << true;
+    QTest::newRow("crop with all selected")
+        << int(kCrop) << QList<int>{0, 1, 2, 3, 4} << kFive << false;
   }
 
   // The handlers run directly, also where their enabling rule would stop
@@ -121,12 +120,11 @@ class ViewTest : public QObject {
     QTest::addColumn<QList<int>>("enabled");
     QTest::newRow("empty list") << 0 << QList<int>{} << QList<int>{};
     QTest::newRow("none selected")
-        << 3 << QList<int>{}
-        << QList<int>{kCrop, kSelectAll, kInvertSelection, kModify, kFind};
+        << 3 << QList<int>{} << QList<int>{kCrop, kSelectAll, kInvertSelection, kModify, kFind};
     QTest::newRow("some selected") << 3 << QList<int>{1} << kRuled;
-    QTest::newRow("all selected")
-        << 3 << QList<int>{0, 1, 2}
-        << QList<int>{kDelete, kUnselectAll, kInvertSelection, kModify, kFind};
+    QTest::newRow("all selected") << 3 << QList<int>{0, 1, 2}
+                                  << QList<int>{kDelete, kUnselectAll, kInvertSelection, kModify,
+                                                kFind};
     QTest::newRow("the one item selected")
         << 1 << QList<int>{0}
         << QList<int>{kDelete, kUnselectAll, kInvertSelection, kModify, kFind};
@@ -174,11 +172,10 @@ class ViewTest : public QObject {
         << 4 << QList<int>{0, 2} << int(kInvertSelection) << QList<int>{1, 3};
     QTest::newRow("invert with none selected")
         << 3 << QList<int>{} << int(kInvertSelection) << QList<int>{0, 1, 2};
-    QTest::newRow("select all") << 4 << QList<int>{2} << int(kSelectAll)
-                                << QList<int>{0, 1, 2, 3};
+    QTest::newRow("select all") << 4 << QList<int>{2} << int(kSelectAll) << QList<int>{0, 1, 2, 3};
     QTest::newRow("unselect all") << 4 << QList<int>{0, 3} << int(kUnselectAll) << QList<int>{};
-    QTest::newRow("unselect the one item") << 1 << QList<int>{0} << int(kUnselectAll)
-                                           << QList<int>{};
+    QTest::newRow("unselect the one item")
+        << 1 << QList<int>{0} << int(kUnselectAll) << QList<int>{};
   }
 
   void selectionCommands() {
@@ -230,8 +227,8 @@ class ViewTest : public QObject {
     } else {
       QVERIFY(index != SortedAddressList::npos);
       QCOMPARE(QString::fromStdString(std::string(list.Text(index))), address);
-      const std::size_t lastTop = list.Count() - m_view->ListPane()->viewport()->height() /
-                                                     m_view->ListPane()->RowHeight();
+      const std::size_t lastTop =
+          list.Count() - m_view->ListPane()->viewport()->height() / m_view->ListPane()->RowHeight();
       QCOMPARE(list.TopIndex(), std::min(index, lastTop));
       QCOMPARE(m_view->ListPane()->verticalScrollBar()->value(), int(list.TopIndex()));
     }

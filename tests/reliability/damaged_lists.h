@@ -37,9 +37,7 @@ inline std::string Le(std::uint64_t value, int bytes) {
 }
 
 // The count in its 2- or 6-byte form.
-inline std::string Count(std::uint64_t n) {
-  return n < 0xFFFF ? Le(n, 2) : "\xFF\xFF" + Le(n, 4);
-}
+inline std::string Count(std::uint64_t n) { return n < 0xFFFF ? Le(n, 2) : "\xFF\xFF" + Le(n, 4); }
 
 // A length prefix in its 1-, 3- or 7-byte form.
 inline std::string Length(std::uint64_t n) {
@@ -71,26 +69,29 @@ inline std::vector<DamagedList> ValidListFiles() {
                    Count(2) + Str("ann@example.com") + Str("") + Str("eve@example.com") + Str(""),
                    Outcome::kReads,
                    {{"ann@example.com", ""}, {"eve@example.com", ""}}});
-  files.push_back({"values", Count(3) + Str("a@example.com") + Str("x") + Str("Bob@example.org") +
-                                 Str("old value") + Str("a@example.com") + Str(""),
+  files.push_back({"values",
+                   Count(3) + Str("a@example.com") + Str("x") + Str("Bob@example.org") +
+                       Str("old value") + Str("a@example.com") + Str(""),
                    Outcome::kReads,
                    {{"a@example.com", ""}, {"Bob@example.org", "old value"}}});
-  files.push_back({"wide", Count(2) + Wide("abc@example.com") + Str("") + Str("x@y.de") + Wide("v"),
+  files.push_back({"wide",
+                   Count(2) + Wide("abc@example.com") + Str("") + Str("x@y.de") + Wide("v"),
                    Outcome::kReads,
                    {{"abc@example.com", ""}, {"x@y.de", "v"}}});
-  files.push_back({"long count",
-                   "\xFF\xFF" + Le(2, 4) + Str("c@example.com") + Str("") + Str("d@example.com") +
-                       Str(""),
-                   Outcome::kReads,
-                   {{"c@example.com", ""}, {"d@example.com", ""}}});
+  files.push_back(
+      {"long count",
+       "\xFF\xFF" + Le(2, 4) + Str("c@example.com") + Str("") + Str("d@example.com") + Str(""),
+       Outcome::kReads,
+       {{"c@example.com", ""}, {"d@example.com", ""}}});
   const std::string longKey = std::string(300, 'k') + "@example.com";
-  files.push_back({"long key", Count(1) + Str(longKey) + Str(""), Outcome::kReads,
-                   {{longKey, ""}}});
+  files.push_back(
+      {"long key", Count(1) + Str(longKey) + Str(""), Outcome::kReads, {{longKey, ""}}});
   files.push_back({"seven-byte length",
                    Count(1) + "\xFF\xFF\xFF" + Le(13, 4) + "e@example.com" + Str(""),
                    Outcome::kReads,
                    {{"e@example.com", ""}}});
-  files.push_back({"trailing bytes", Count(1) + Str("f@example.com") + Str("") + "\x05junk!",
+  files.push_back({"trailing bytes",
+                   Count(1) + Str("f@example.com") + Str("") + "\x05junk!",
                    Outcome::kReads,
                    {{"f@example.com", ""}}});
   return files;
@@ -108,8 +109,10 @@ inline std::vector<DamagedList> TruncatedListFiles() {
   std::vector<DamagedList> cases;
   for (const DamagedList& file : ValidListFiles()) {
     for (std::size_t length = 0; length <= file.bytes.size(); ++length) {
-      DamagedList cut{file.name + " cut to " + std::to_string(length), file.bytes.substr(0, length),
-                      Outcome::kEndOfData, {}};
+      DamagedList cut{file.name + " cut to " + std::to_string(length),
+                      file.bytes.substr(0, length),
+                      Outcome::kEndOfData,
+                      {}};
       if (length == 0) {
         cut.outcome = Outcome::kReads;  // no bytes at all: an empty list
       } else if (length >= NeededBytes(file)) {
@@ -142,45 +145,83 @@ inline std::vector<DamagedList> MalformedListFiles() {
       // Lengths beyond the bytes, in every prefix form.
       {"key length 254, 3 bytes", Count(1) + "\xFE" + "abc", O::kEndOfData, {}},
       {"key length 0xFFFD", Count(1) + "\xFF" + Le(0xFFFD, 2) + "abc", O::kEndOfData, {}},
-      {"key length 0xFFFE in seven bytes", Count(1) + "\xFF\xFF\xFF" + Le(0xFFFE, 4) + "abc",
-       O::kEndOfData, {}},
-      {"key length 0xFFFFFFFF", Count(1) + "\xFF\xFF\xFF" + Le(0xFFFFFFFF, 4) + "abc",
-       O::kEndOfData, {}},
-      {"value length 0xFFFFFFFF", Count(1) + Str("ann@example.com") + "\xFF\xFF\xFF" +
-                                      Le(0xFFFFFFFF, 4),
-       O::kEndOfData, {}},
-      {"second key length 0x80000000", Count(2) + entry + "\xFF\xFF\xFF" + Le(0x80000000, 4) + "x",
-       O::kEndOfData, {}},
+      {"key length 0xFFFE in seven bytes",
+       Count(1) + "\xFF\xFF\xFF" + Le(0xFFFE, 4) + "abc",
+       O::kEndOfData,
+       {}},
+      {"key length 0xFFFFFFFF",
+       Count(1) + "\xFF\xFF\xFF" + Le(0xFFFFFFFF, 4) + "abc",
+       O::kEndOfData,
+       {}},
+      {"value length 0xFFFFFFFF",
+       Count(1) + Str("ann@example.com") + "\xFF\xFF\xFF" + Le(0xFFFFFFFF, 4),
+       O::kEndOfData,
+       {}},
+      {"second key length 0x80000000",
+       Count(2) + entry + "\xFF\xFF\xFF" + Le(0x80000000, 4) + "x",
+       O::kEndOfData,
+       {}},
       {"length prefix cut after 0xFF", Count(1) + "\xFF", O::kEndOfData, {}},
       {"length prefix cut after 0xFF 0xFF 0xFF", Count(1) + "\xFF\xFF\xFF\x01", O::kEndOfData, {}},
       // Wide strings whose unit count reaches beyond the bytes: 0xFFFFFFFF
       // units would be 8 GiB.
-      {"wide length 0xFFFFFFFF", Count(1) + kWideMark + "\xFF\xFF\xFF" + Le(0xFFFFFFFF, 4) + "a",
-       O::kEndOfData, {}},
-      {"wide length 0x7FFFFFFF", Count(1) + kWideMark + "\xFF\xFF\xFF" + Le(0x7FFFFFFF, 4),
-       O::kEndOfData, {}},
+      {"wide length 0xFFFFFFFF",
+       Count(1) + kWideMark + "\xFF\xFF\xFF" + Le(0xFFFFFFFF, 4) + "a",
+       O::kEndOfData,
+       {}},
+      {"wide length 0x7FFFFFFF",
+       Count(1) + kWideMark + "\xFF\xFF\xFF" + Le(0x7FFFFFFF, 4),
+       O::kEndOfData,
+       {}},
       {"wide mark, then the end", Count(1) + kWideMark, O::kEndOfData, {}},
       // Doubled wide marks, in a key, in a value and after a good entry.
-      {"wide mark twice in a key", Count(1) + kWideMark + kWideMark + "\x01" "a\0"s + Str(""),
-       O::kWideMarkTwice, {}},
+      {"wide mark twice in a key",
+       Count(1) + kWideMark + kWideMark +
+           "\x01"
+           "a\0"s +
+           Str(""),
+       O::kWideMarkTwice,
+       {}},
       {"wide mark twice in a value",
        Count(1) + Str("ann@example.com") + kWideMark + kWideMark + Str(""),
-       O::kWideMarkTwice, {}},
-      {"wide mark twice in the second entry", Count(2) + entry + kWideMark + kWideMark + Str(""),
-       O::kWideMarkTwice, {}},
-      {"wide mark three times", Count(1) + kWideMark + kWideMark + kWideMark + Str(""),
-       O::kWideMarkTwice, {}},
+       O::kWideMarkTwice,
+       {}},
+      {"wide mark twice in the second entry",
+       Count(2) + entry + kWideMark + kWideMark + Str(""),
+       O::kWideMarkTwice,
+       {}},
+      {"wide mark three times",
+       Count(1) + kWideMark + kWideMark + kWideMark + Str(""),
+       O::kWideMarkTwice,
+       {}},
       {"wide mark twice, then the end", Count(1) + kWideMark + kWideMark, O::kWideMarkTwice, {}},
       // Wide strings of odd length: an odd number of bytes is always short,
       // an odd number of units is fine.
-      {"wide string of 3 units in 5 bytes", Count(1) + kWideMark + "\x03" "a\0b\0c"s,
-       O::kEndOfData, {}},
-      {"wide string of 1 unit in 1 byte", Count(1) + kWideMark + "\x01" "a"s, O::kEndOfData, {}},
+      {"wide string of 3 units in 5 bytes",
+       Count(1) + kWideMark +
+           "\x03"
+           "a\0b\0c"s,
+       O::kEndOfData,
+       {}},
+      {"wide string of 1 unit in 1 byte",
+       Count(1) + kWideMark +
+           "\x01"
+           "a"s,
+       O::kEndOfData,
+       {}},
       {"wide value of 2 units in 3 bytes",
-       Count(1) + Str("ann@example.com") + kWideMark + "\x02" "v\0w"s,
-       O::kEndOfData, {}},
-      {"wide key of 3 units", Count(1) + kWideMark + "\x03" "a\0@\0b\0"s + Str(""),
-       O::kReads, {{"a@b", ""}}},
+       Count(1) + Str("ann@example.com") + kWideMark +
+           "\x02"
+           "v\0w"s,
+       O::kEndOfData,
+       {}},
+      {"wide key of 3 units",
+       Count(1) + kWideMark +
+           "\x03"
+           "a\0@\0b\0"s +
+           Str(""),
+       O::kReads,
+       {{"a@b", ""}}},
       {"wide key of 1 unit", Count(1) + Wide("q") + Str(""), O::kReads, {{"q", ""}}},
   };
   return cases;

@@ -141,8 +141,8 @@ class DamagedListsGuiTest : public QObject {
         if (file.outcome == Outcome::kReads) {
           QVERIFY2(shown.empty(), name.constData());
           const QStringList keys = ExpectedKeys(file);
-          QCOMPARE(State(dialog, pane), QStringList(keys) << QStringLiteral("| set:") << keys
-                                                          << CountLine(keys.size()));
+          QCOMPARE(State(dialog, pane),
+                   QStringList(keys) << QStringLiteral("| set:") << keys << CountLine(keys.size()));
           dialog.LoadInto(pane, keep);
           continue;
         }

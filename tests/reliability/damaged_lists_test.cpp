@@ -3,6 +3,8 @@
 // a valid shorter file), changes nothing it should not, and zofrin-cli
 // needs no more memory for a file that claims billions of entries than for
 // an empty one.
+#include "damaged_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "address/address_set.h"
 #include "address/list_file.h"
 #include "address/list_ops.h"
-#include "damaged_lists.h"
 #include "reliability_support.h"
 
 namespace {
@@ -192,7 +193,8 @@ TEST_F(DamagedListsCliTest, ClaimsBeyondTheDataCostNoMemory) {
     SCOPED_TRACE(file.name);
     WriteBytes(path, file.bytes);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"list", path}, {"export", path},
+         {std::vector<std::string>{"list", path},
+          {"export", path},
           {"union", path, path, "-o", m_dir.File("out.lse")}}) {
       SCOPED_TRACE(args[0]);
       const ProcessResult result = Cli(args);

@@ -54,8 +54,7 @@ class ExtractFailuresGuiTest : public QObject {
     CExtractDlg dialog(nullptr);
     dialog.AddFiles(Paths(chosen));
     dialog.OnExtract();
-    QCOMPARE(Texts(dialog.m_listAddresses),
-             QStringList({"first@example.com", "last@example.com"}));
+    QCOMPARE(Texts(dialog.m_listAddresses), QStringList({"first@example.com", "last@example.com"}));
   }
 
   void filesSpoiledAfterTheyWereChosen() {
@@ -68,8 +67,7 @@ class ExtractFailuresGuiTest : public QObject {
     dialog.AddFiles(Paths(chosen));
     files.Spoil();
     dialog.OnExtract();
-    QCOMPARE(Texts(dialog.m_listAddresses),
-             QStringList({"first@example.com", "last@example.com"}));
+    QCOMPARE(Texts(dialog.m_listAddresses), QStringList({"first@example.com", "last@example.com"}));
     QCOMPARE(dialog.m_listFiles.Count(), chosen.size());
   }
 

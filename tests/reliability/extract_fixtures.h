@@ -20,8 +20,7 @@ namespace zofrin::test {
 
 // A file with one address before the files that fail and one after them.
 struct Bracket {
-  explicit Bracket(const TempDir& dir)
-      : first(dir.File("first.txt")), last(dir.File("last.txt")) {
+  explicit Bracket(const TempDir& dir) : first(dir.File("first.txt")), last(dir.File("last.txt")) {
     WriteBytes(first, "first@example.com");
     WriteBytes(last, "last@example.com");
   }
@@ -66,8 +65,8 @@ struct UnusualFiles : Bracket {
 // stripped of every permission. Each comes with its message.
 struct UnreadableFiles : Bracket {
   explicit UnreadableFiles(const TempDir& dir) : Bracket(dir) {
-    const char* names[] = {"removed.txt", "now-a-folder.txt", "dangling.txt", "loop.txt",
-                           "now-a-fifo.txt", "no-permission.txt"};
+    const char* names[] = {"removed.txt", "now-a-folder.txt", "dangling.txt",
+                           "loop.txt",    "now-a-fifo.txt",   "no-permission.txt"};
     for (const char* name : names) {
       if (std::string(name) == "no-permission.txt" && IsRoot()) continue;
       const std::string path = dir.File(name);

@@ -28,9 +28,8 @@ TEST(RegressionsTest, EmptyKeyInAFreshSet) {
   // 22 entries announced: three empty ones, then a key longer than the rest.
   const std::string bytes = std::string("\x16\0\0\0\0\0\0\0", 8) + std::string(40, '\xF9');
   AddressSet plain;
-  const auto kind = ParseListBytes(bytes, [&](std::string_view key, std::string_view value) {
-    plain.Store(key, value);
-  });
+  const auto kind = ParseListBytes(
+      bytes, [&](std::string_view key, std::string_view value) { plain.Store(key, value); });
   EXPECT_EQ(kind, ListFileError::Kind::kEndOfData);
   EXPECT_EQ(plain.Count(), 1u);
 }

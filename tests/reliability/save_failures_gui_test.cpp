@@ -67,22 +67,28 @@ class SaveFailuresGuiTest : public QObject {
     const QString full = QStringLiteral("Disk full while accessing %1.");
     const QString denied = QStringLiteral("Access to %1 was denied.");
     const QString invalid = QStringLiteral("%1 contains an invalid path.");
-    QTest::newRow("small disk, Save") << "small disk" << "" << full;
-    QTest::newRow("small disk, Save As") << "small disk" << "new.lse" << full;
-    QTest::newRow("small disk filled, Save") << "small disk filled" << "" << full;
+    QTest::newRow("small disk, Save") << "small disk"
+                                      << "" << full;
+    QTest::newRow("small disk, Save As") << "small disk"
+                                         << "new.lse" << full;
+    QTest::newRow("small disk filled, Save") << "small disk filled"
+                                             << "" << full;
     for (const char* limit : {"0", "1", "2", "half", "all but one"}) {
       QTest::addRow("full after %s bytes, Save", limit) << QString("limit ") + limit << "" << full;
       QTest::addRow("full after %s bytes, Save As", limit)
           << QString("limit ") + limit << "new.lse" << full;
     }
-    QTest::newRow("read-only target") << "read-only" << "" << denied;
-    QTest::newRow("target is a folder") << "folder" << "folder.lse" << denied;
+    QTest::newRow("read-only target") << "read-only"
+                                      << "" << denied;
+    QTest::newRow("target is a folder") << "folder"
+                                        << "folder.lse" << denied;
     // Saving over a list in such a folder rewrites it where it is, so only
     // a new list there fails.
-    QTest::newRow("folder without write permission, Save As")
-        << "locked folder" << "new.lse" << denied;
+    QTest::newRow("folder without write permission, Save As") << "locked folder"
+                                                              << "new.lse" << denied;
     QTest::newRow("name too long") << "" << QString(300, QLatin1Char('n')) + ".lse" << invalid;
-    QTest::newRow("path too long") << "" << "deep" << invalid;
+    QTest::newRow("path too long") << ""
+                                   << "deep" << invalid;
   }
 
   void saveFails() {
@@ -137,8 +143,8 @@ class SaveFailuresGuiTest : public QObject {
       QCOMPARE(FileDialogs::TakeRequests().size(), std::size_t{1});
     }
     SetWriteLimitForTesting(-1);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ++s_failures;
 
     const auto shown = MessageBoxes::TakeShown();

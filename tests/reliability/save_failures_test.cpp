@@ -290,8 +290,8 @@ TEST_F(SaveFailuresTest, FolderWithoutWritePermission) {
   ASSERT_EQ(::chown(open.c_str(), 65534, 65534), 0);
   const std::string roots = open + "/roots.lse";
   ASSERT_TRUE(WriteListFile(roots, Addresses(3)).Ok());
-  fs::permissions(roots, fs::perms::owner_read | fs::perms::owner_write |
-                             fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(roots, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                             fs::perms::others_write);
   EXPECT_EQ(unionAsNobody(roots).exit, 0);
   EXPECT_EQ(ReadBytes(roots), ReadBytes(expected));
   struct stat st {};
@@ -342,9 +342,8 @@ TEST_F(SaveFailuresTest, SaveKilledPartWay) {
   std::vector<std::pair<std::string, Moment>> moments;
   const long long full = static_cast<long long>(newBytes.size());
   for (long long part : {0, 1, 2, 3}) {
-    moments.emplace_back("new file at " + std::to_string(part) + "/4", [&, part](auto) {
-      return tempSize() >= full * part / 4;
-    });
+    moments.emplace_back("new file at " + std::to_string(part) + "/4",
+                         [&, part](auto) { return tempSize() >= full * part / 4; });
   }
   moments.emplace_back("new file whole", [&](auto) { return tempSize() == full; });
   // Renamed into place, before the program has ended.

@@ -162,10 +162,11 @@ class SoakTest : public QObject {
     for (const auto& [name, count] : counts) {
       summary += QStringLiteral(" %1=%2").arg(name).arg(count);
     }
-    qInfo("%d commands in %lld ms, %d dialogs, %d saves, %d opens; resident memory grew by %ld "
-          "KiB after the first fifth;%s",
-          commandCount, timer.elapsed(), m_driver.Met(), m_saves, m_opens, grown,
-          qPrintable(summary));
+    qInfo(
+        "%d commands in %lld ms, %d dialogs, %d saves, %d opens; resident memory grew by %ld "
+        "KiB after the first fifth;%s",
+        commandCount, timer.elapsed(), m_driver.Met(), m_saves, m_opens, grown,
+        qPrintable(summary));
     // Under AddressSanitizer freed memory waits in quarantine, and leaks are
     // its own to find.
     if (!kSanitized) {
@@ -201,7 +202,12 @@ class SoakTest : public QObject {
         m_addresses.push_back(address);
       }
     }
-    m_invalid = {"", "plain text", "a@b", "two@@at.com", "x y@example.com", "user@example.test",
+    m_invalid = {"",
+                 "plain text",
+                 "a@b",
+                 "two@@at.com",
+                 "x y@example.com",
+                 "user@example.test",
                  "caf\xE9@example.com"};
     for (int f = 0; f < 8; ++f) {
       AddressSet set;
@@ -213,7 +219,9 @@ class SoakTest : public QObject {
     }
     const std::string good = WriteListBytes(AddressSet());
     const std::string damaged = m_dir->File("damaged.lse");
-    WriteBytes(damaged, std::string("\x05\x00\x0f" "ann@exa", 10));
+    WriteBytes(damaged, std::string("\x05\x00\x0f"
+                                    "ann@exa",
+                                    10));
     m_listFiles.push_back(damaged);
     const std::string empty = m_dir->File("empty.lse");
     WriteBytes(empty, "");

@@ -15,9 +15,8 @@ namespace zofrin::test {
 inline bool RanAsNobody() {
   if (!RunningAsRoot()) return false;
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const ProcessResult run = RunProcess(
-      AsNobody({SelfPath(), std::string("--gtest_filter=") + info->test_suite_name() + "." +
-                                info->name()}));
+  const ProcessResult run = RunProcess(AsNobody(
+      {SelfPath(), std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()}));
   EXPECT_EQ(run.exit, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
   return true;

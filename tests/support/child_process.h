@@ -23,7 +23,7 @@ extern char** environ;
 namespace zofrin::test {
 
 struct ProcessResult {
-  int exit = -1;     // the exit status, or 128 + the signal that ended it
+  int exit = -1;  // the exit status, or 128 + the signal that ended it
   bool timedOut = false;
   std::string out;
   std::string err;
@@ -72,8 +72,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, std::strin
                                 int seconds = 60, const char* stdoutPath = nullptr) {
   ProcessResult result;
   int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-      ::pipe2(err, O_CLOEXEC) != 0) {
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     result.err = "pipe failed";
     return result;
   }
@@ -110,9 +109,8 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, std::strin
       result.timedOut = true;
       break;
     }
-    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
-                     {errOpen ? err[0] : -1, POLLIN, 0},
-                     {inFd, POLLOUT, 0}};
+    pollfd fds[3] = {
+        {outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}, {inFd, POLLOUT, 0}};
     if (::poll(fds, 3, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0) {
       if (errno == EINTR) continue;
       break;

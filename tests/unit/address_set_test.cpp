@@ -40,7 +40,9 @@ TEST(AddressSetTest, BucketFormula) {
   EXPECT_EQ(AddressSet::BucketOf("hugo@example.com"), 7u);
   EXPECT_EQ(AddressSet::BucketOf("eve@example.com"), 12u);
   // 0xE9 counts as -23: read unsigned, this key would fall into bucket 0.
-  EXPECT_EQ(AddressSet::BucketOf("\xE9" "a"), 2u);
+  EXPECT_EQ(AddressSet::BucketOf("\xE9"
+                                 "a"),
+            2u);
   EXPECT_EQ(AddressSet::BucketOf(Bytes("abc\0zzz")), 13u);
 
   std::mt19937 rng(5);
@@ -90,8 +92,8 @@ TEST(AddressSetTest, KeysAreEqualUpToTheFirstZeroByte) {
   EXPECT_TRUE(set.Contains(Bytes("ann@x.org\0zzz")));
   EXPECT_FALSE(set.Store(Bytes("ann@x.org\0zz"), "2"));
   // The key keeps the bytes it was first stored with.
-  EXPECT_EQ(Entries(set), (std::vector<std::pair<std::string, std::string>>{
-                              {Bytes("ann@x.org\0abc"), "2"}}));
+  EXPECT_EQ(Entries(set),
+            (std::vector<std::pair<std::string, std::string>>{{Bytes("ann@x.org\0abc"), "2"}}));
   EXPECT_TRUE(set.Remove("ann@x.org"));
   EXPECT_TRUE(set.Empty());
 }

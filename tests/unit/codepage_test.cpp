@@ -22,7 +22,9 @@ TEST(CodepageTest, EveryByteSurvivesARoundTrip) {
 }
 
 TEST(CodepageTest, KnownCharacters) {
-  EXPECT_EQ(Cp1252ToUtf16("\x80\xE9" "a"), u"\u20AC\u00E9a");
+  EXPECT_EQ(Cp1252ToUtf16("\x80\xE9"
+                          "a"),
+            u"\u20AC\u00E9a");
   EXPECT_EQ(Cp1252ToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
   EXPECT_EQ(Utf16ToCp1252(u"\u0160\u2122"), "\x8A\x99");
 }
@@ -32,9 +34,15 @@ TEST(CodepageTest, WhatTheCodePageLacksBecomesAQuestionMark) {
   EXPECT_EQ(Utf16ToCp1252(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a?b");
   EXPECT_EQ(Utf16ToCp1252(std::u16string(u"a") + char16_t(0xDC00)), "a?");
   EXPECT_EQ(Utf16ToCp1252(u"a\U0001F600b"), "a?b");
-  EXPECT_EQ(Utf8ToCp1252("a\xD0\x96" "b"), "a?b");
-  EXPECT_EQ(Utf8ToCp1252("a\xF0\x9F\x98\x80" "b"), "a?b");
-  EXPECT_EQ(Utf8ToCp1252("a\xC3" "b"), "a?b");  // a lead byte without its follower
+  EXPECT_EQ(Utf8ToCp1252("a\xD0\x96"
+                         "b"),
+            "a?b");
+  EXPECT_EQ(Utf8ToCp1252("a\xF0\x9F\x98\x80"
+                         "b"),
+            "a?b");
+  EXPECT_EQ(Utf8ToCp1252("a\xC3"
+                         "b"),
+            "a?b");  // a lead byte without its follower
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -82,8 +81,8 @@ TEST_F(FileTextTest, ZeroByteDropsTheRestOfItsBlockOnly) {
   const std::string bytes = block(Bytes("ann@example.com joe\0hidden@example.com")) +
                             block(Bytes("@example.com bob@example.com\0gone@example.org")) +
                             " end eve@example.org";
-  EXPECT_EQ(Scan(bytes), (Found{"ann@example.com", "joe@example.com", "bob@example.com",
-                                "eve@example.org"}));
+  EXPECT_EQ(Scan(bytes),
+            (Found{"ann@example.com", "joe@example.com", "bob@example.com", "eve@example.org"}));
 }
 
 TEST_F(FileTextTest, EveryOtherByteZeroGivesOneCharPerBlock) {
@@ -160,8 +159,8 @@ TEST_F(FileTextTest, AFileIsReadOnlyToItsSizeWhenOpened) {
 
 TEST_F(FileTextTest, TextUpToZeroStopsAtTheFirstZeroByte) {
   const std::string path = m_dir.File("stdin.txt");
-  test::WriteBytes(path, Bytes("a@example.com x\0 b@example.com") + std::string(700000, ' ') +
-                             "c@example.com");
+  test::WriteBytes(
+      path, Bytes("a@example.com x\0 b@example.com") + std::string(700000, ' ') + "c@example.com");
   InputFile file;
   ASSERT_EQ(file.Open(path), FileErrorCause::kNone);
   StreamScanner scanner;
@@ -259,10 +258,11 @@ TEST(ExtractFromFilesTest, NoFilesAndFailures) {
   for (unsigned threads : {1u, 3u}) {
     std::size_t delivered = 0;
     EXPECT_THROW(ExtractFromFiles<FileAddresses>(paths, threads,
-                                  [&](std::size_t index, FileAddresses&) {
-                                    if (index == 5) throw std::runtime_error("deliver");
-                                    ++delivered;
-                                  }),
+                                                 [&](std::size_t index, FileAddresses&) {
+                                                   if (index == 5)
+                                                     throw std::runtime_error("deliver");
+                                                   ++delivered;
+                                                 }),
                  std::runtime_error);
     EXPECT_EQ(delivered, 5u);
 
@@ -273,9 +273,9 @@ TEST(ExtractFromFilesTest, NoFilesAndFailures) {
       void Clear() override {}
     };
     delivered = 0;
-    EXPECT_THROW(ExtractFromFiles<Failing>(paths, threads,
-                                           [&](std::size_t, Failing&) { ++delivered; }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        ExtractFromFiles<Failing>(paths, threads, [&](std::size_t, Failing&) { ++delivered; }),
+        std::runtime_error);
     EXPECT_LE(delivered, 7u);
   }
 }

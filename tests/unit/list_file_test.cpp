@@ -1,9 +1,8 @@
 #include "address/list_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <random>
 #include <string>
@@ -83,8 +82,7 @@ TEST_P(LengthPrefixTest, WrittenAndReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, LengthPrefixTest,
-    testing::Values(PrefixCase{"Empty", 0, Bytes("\x00")},
-                    PrefixCase{"OneByteLast", 254, "\xFE"},
+    testing::Values(PrefixCase{"Empty", 0, Bytes("\x00")}, PrefixCase{"OneByteLast", 254, "\xFE"},
                     PrefixCase{"ThreeByteFirst", 255, Bytes("\xFF\xFF\x00")},
                     PrefixCase{"ThreeHundred", 300, "\xFF\x2C\x01"},
                     PrefixCase{"ThreeByteLast", 65533, "\xFF\xFD\xFF"},
@@ -98,7 +96,7 @@ TEST(ListFileBytesTest, CountOf65535AndMoreTakesSixBytes) {
     AddressSet set;
     for (std::size_t i = 0; i < count; ++i) set.Store(std::to_string(i));
     const std::string bytes = WriteListBytes(set);
-    const std::string head = count == 65534 ? Bytes("\xFE\xFF")
+    const std::string head = count == 65534   ? Bytes("\xFE\xFF")
                              : count == 65535 ? Bytes("\xFF\xFF\xFF\xFF\x00\x00")
                                               : Bytes("\xFF\xFF\x00\x00\x01\x00");
     EXPECT_EQ(bytes.substr(0, head.size()), head) << count;
@@ -108,10 +106,9 @@ TEST(ListFileBytesTest, CountOf65535AndMoreTakesSixBytes) {
 
 TEST(ListFileBytesTest, RepeatedKeyKeepsItsFirstPlaceAndTakesTheLastValue) {
   const std::string bytes = Bytes("\x03\x00") + Short("ann@example.com") + Short("x") +
-                            Short("hugo@example.com") + Short("h") +
-                            Short("ann@example.com") + Short("");
-  EXPECT_EQ(Entries(Read(bytes)),
-            (EntryList{{"hugo@example.com", "h"}, {"ann@example.com", ""}}));
+                            Short("hugo@example.com") + Short("h") + Short("ann@example.com") +
+                            Short("");
+  EXPECT_EQ(Entries(Read(bytes)), (EntryList{{"hugo@example.com", "h"}, {"ann@example.com", ""}}));
 }
 
 TEST(ListFileBytesTest, ValuesAndCaseVariantsSurviveARoundTrip) {
@@ -139,18 +136,28 @@ TEST(ListFileBytesTest, ReadingAddsToTheSet) {
 
 TEST(ListFileBytesTest, WideStrings) {
   const std::string head = Bytes("\x01\x00");
-  EXPECT_EQ(Keys(Read(head + Bytes("\xFF\xFE\xFF\x03" "a\0b\0c\0") + Bytes("\x00"))),
+  EXPECT_EQ(Keys(Read(head +
+                      Bytes("\xFF\xFE\xFF\x03"
+                            "a\0b\0c\0") +
+                      Bytes("\x00"))),
             Strings{"abc"});
   // e with acute accent and the euro sign exist in the code page; a Cyrillic
   // letter does not.
-  EXPECT_EQ(Keys(Read(head + Bytes("\xFF\xFE\xFF\x04" "a\0\xE9\0\xAC\x20\x16\x04") +
+  EXPECT_EQ(Keys(Read(head +
+                      Bytes("\xFF\xFE\xFF\x04"
+                            "a\0\xE9\0\xAC\x20\x16\x04") +
                       Bytes("\x00"))),
             Strings{"a\xE9\x80?"});
   // A wide value, with the three-byte length form inside the wide mark.
-  const AddressSet set =
-      Read(head + Short("k@example.com") + Bytes("\xFF\xFE\xFF\xFF\x02\x00" "o\0k\0"));
+  const AddressSet set = Read(head + Short("k@example.com") +
+                              Bytes("\xFF\xFE\xFF\xFF\x02\x00"
+                                    "o\0k\0"));
   EXPECT_EQ(set.Value("k@example.com"), "ok");
-  Read(head + Bytes("\xFF\xFE\xFF\xFF\xFE\xFF\x01" "a\0") + Bytes("\x00"), Kind::kWideMarkTwice);
+  Read(head +
+           Bytes("\xFF\xFE\xFF\xFF\xFE\xFF\x01"
+                 "a\0") +
+           Bytes("\x00"),
+       Kind::kWideMarkTwice);
 }
 
 struct BadCase {
@@ -172,17 +179,25 @@ TEST_P(BadBytesTest, Fails) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadBytesTest,
     testing::Values(
-        BadCase{"Nothing", "", Kind::kEndOfData},
-        BadCase{"HalfACount", "\x01", Kind::kEndOfData},
+        BadCase{"Nothing", "", Kind::kEndOfData}, BadCase{"HalfACount", "\x01", Kind::kEndOfData},
         BadCase{"CountWithoutEntries", Bytes("\x01\x00"), Kind::kEndOfData},
         BadCase{"LongCountCut", Bytes("\xFF\xFF\x01\x00"), Kind::kEndOfData},
         BadCase{"HugeCount", Bytes("\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00"), Kind::kEndOfData},
-        BadCase{"KeyCut", Bytes("\x01\x00\x05" "abc"), Kind::kEndOfData},
-        BadCase{"ValueMissing", Bytes("\x01\x00\x03" "abc"), Kind::kEndOfData},
+        BadCase{"KeyCut",
+                Bytes("\x01\x00\x05"
+                      "abc"),
+                Kind::kEndOfData},
+        BadCase{"ValueMissing",
+                Bytes("\x01\x00\x03"
+                      "abc"),
+                Kind::kEndOfData},
         BadCase{"HugeLength", Bytes("\x01\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00"), Kind::kEndOfData},
         BadCase{"HugeWideLength", Bytes("\x01\x00\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00"),
                 Kind::kEndOfData},
-        BadCase{"WideKeyCut", Bytes("\x01\x00\xFF\xFE\xFF\x02" "a\0b"), Kind::kEndOfData},
+        BadCase{"WideKeyCut",
+                Bytes("\x01\x00\xFF\xFE\xFF\x02"
+                      "a\0b"),
+                Kind::kEndOfData},
         BadCase{"WideMarkTwice", Bytes("\x01\x00\xFF\xFE\xFF\xFF\xFE\xFF\x00\x00"),
                 Kind::kWideMarkTwice}),
     [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });

@@ -187,8 +187,8 @@ TEST_F(ListOpsRandomTest, DeleteAndCropEqualRemovingOneByOne) {
     const ListPane start = AnyPane();
     for (bool selected : {true, false}) {
       ListPane bulk = start, single = start;
-      const std::size_t got = selected ? DeleteSelected(bulk.list, bulk.set)
-                                       : CropSelected(bulk.list, bulk.set);
+      const std::size_t got =
+          selected ? DeleteSelected(bulk.list, bulk.set) : CropSelected(bulk.list, bulk.set);
       ASSERT_EQ(got, RemoveOneByOne(single.list, single.set, selected));
       ASSERT_EQ(Describe(bulk), Describe(single)) << Describe(start);
     }
@@ -349,12 +349,24 @@ TEST(ListOpsTest, LoadedListShowsTheKeysOfTheSet) {
     const char* name;
     std::string bytes;
   } files[] = {
-      {"plain", Bytes("\x02\x00\x05" "b@x.o\x00\x05" "A@x.o\x00")},
-      {"a key twice", Bytes("\x03\x00\x05" "b@x.o\x00\x05" "A@x.o\x00\x05" "b@x.o\x01v")},
-      {"a wide string", Bytes("\x02\x00\xFF\xFE\xFF\x03" "a\x00" "b\x00" "c\x00\x00\x05"
+      {"plain", Bytes("\x02\x00\x05"
+                      "b@x.o\x00\x05"
+                      "A@x.o\x00")},
+      {"a key twice", Bytes("\x03\x00\x05"
+                            "b@x.o\x00\x05"
+                            "A@x.o\x00\x05"
+                            "b@x.o\x01v")},
+      {"a wide string", Bytes("\x02\x00\xFF\xFE\xFF\x03"
+                              "a\x00"
+                              "b\x00"
+                              "c\x00\x00\x05"
                               "A@x.o\x00")},
-      {"alike up to a zero byte", Bytes("\x03\x00\x03z\x00" "a\x00\x03z\x00" "b\x00\x01" "c\x00")},
-      {"an empty key", Bytes("\x02\x00\x00\x00\x05" "A@x.o\x00")},
+      {"alike up to a zero byte", Bytes("\x03\x00\x03z\x00"
+                                        "a\x00\x03z\x00"
+                                        "b\x00\x01"
+                                        "c\x00")},
+      {"an empty key", Bytes("\x02\x00\x00\x00\x05"
+                             "A@x.o\x00")},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
@@ -391,7 +403,7 @@ TEST(ListOpsTest, PaneKeepingItsTextsInTheFileBytesActsAsACopiedOne) {
   ASSERT_EQ(Describe(shared), Describe(copied));
 
   for (ListPane* pane : {&shared, &copied}) {
-    pane->set.Store("user5@example.org", "v");         // shorter value
+    pane->set.Store("user5@example.org", "v");  // shorter value
     pane->set.Store("user10@example.org", "a longer value");
     pane->set.Store("user15@example.org", "");
     const std::vector<std::string_view> merged = {"new@example.org", "user20@example.org"};
@@ -437,14 +449,17 @@ TEST(ListOpsTest, LoadPaneReplacesOrLeavesThePaneAsItWas) {
   const std::string before = Describe(pane);
 
   const std::string truncated = dir.File("truncated.lse");
-  test::WriteBytes(truncated, Bytes("\x03\x00\x0F" "ann@example.com\x00"));
+  test::WriteBytes(truncated, Bytes("\x03\x00\x0F"
+                                    "ann@example.com\x00"));
   EXPECT_EQ(LoadPane(pane, truncated).kind, ListFileError::Kind::kEndOfData);
   EXPECT_EQ(Describe(pane), before);
   EXPECT_EQ(LoadPane(pane, dir.File("missing.lse")).kind, ListFileError::Kind::kOpen);
   EXPECT_EQ(Describe(pane), before);
 
   const std::string good = dir.File("good.lse");
-  test::WriteBytes(good, Bytes("\x02\x00\x0F" "ann@example.com\x01v\x0F" "Ann@example.com\x00"));
+  test::WriteBytes(good, Bytes("\x02\x00\x0F"
+                               "ann@example.com\x01v\x0F"
+                               "Ann@example.com\x00"));
   EXPECT_TRUE(LoadPane(pane, good).Ok());
   EXPECT_EQ(Describe(pane.list), "[Ann@example.com, ann@example.com]");
   EXPECT_EQ(pane.set.Value("ann@example.com"), "v");

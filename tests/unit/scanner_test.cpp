@@ -17,8 +17,8 @@ using Found = std::vector<std::string>;
 
 // The scanning rule applied position by position, as plainly as it reads.
 bool PlainAddressChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '.' || c == '-' || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_';
 }
 
 Found PlainScan(std::string_view text) {
@@ -114,41 +114,39 @@ TEST_P(ScannerTableTest, StreamingGivesTheSameForEverySplit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScannerTableTest,
-    testing::Values(
-        ScanCase{"SentenceDot", "Write to user@example.com.", {"user@example.com."}},
-        ScanCase{"DotOnlyAtEnd", "Write to user@example.", {}},
-        ScanCase{"MailtoLink",
-                 "<a href=\"mailto:user@example.com\">user@example.com</a>",
-                 {"user@example.com", "user@example.com"}},
-        ScanCase{"AngleBrackets", "Name <user@example.com>", {"user@example.com"}},
-        ScanCase{"Parentheses", "(user@example.com)", {"user@example.com"}},
-        ScanCase{"CommaAndSemicolon",
-                 "user@example.com,box@example.org;x@example.net",
-                 {"user@example.com", "box@example.org", "x@example.net"}},
-        ScanCase{"LineBreaks",
-                 "user@example.com\r\nbox@example.org",
-                 {"user@example.com", "box@example.org"}},
-        ScanCase{"DuplicatesKept",
-                 "user@example.com user@example.com",
-                 {"user@example.com", "user@example.com"}},
-        ScanCase{"PlusEndsLeftRun", "user+news@example.com", {"news@example.com"}},
-        ScanCase{"ApostropheEndsLeftRun", "o'brien@example.org", {"brien@example.org"}},
-        ScanCase{"HighByteEndsLeftRun", "us\xE9r@example.com", {"r@example.com"}},
-        ScanCase{"HighByteEndsRightRun", "user@example.com\xE9xyz", {"user@example.com"}},
-        ScanCase{"RunSharedByTwoAts",
-                 "ann@example.com@example.org",
-                 {"ann@example.com", "example.com@example.org"}},
-        ScanCase{"ShortFirstOfTwo", "a@b@c.de", {"b@c.de"}},
-        ScanCase{"LeftRunStartsWithDot", "see .user@example.com", {}},
-        ScanCase{"DoubleAt", "user@@example.com", {}},
-        ScanCase{"NoDot", "user@example", {}},
-        ScanCase{"FiveChars", "a@b.c", {}},
-        ScanCase{"FourCharsAfterLastDot", "user@example.test", {}},
-        ScanCase{"CaseKept", "USER@Example.COM", {"USER@Example.COM"}},
-        ScanCase{"CharacterReference", "user&#64;example.com", {}},
-        ScanCase{"Empty", "", {}},
-        ScanCase{"NoAt", "no address here.", {}},
-        ScanCase{"LoneAt", "@", {}}),
+    testing::Values(ScanCase{"SentenceDot", "Write to user@example.com.", {"user@example.com."}},
+                    ScanCase{"DotOnlyAtEnd", "Write to user@example.", {}},
+                    ScanCase{"MailtoLink",
+                             "<a href=\"mailto:user@example.com\">user@example.com</a>",
+                             {"user@example.com", "user@example.com"}},
+                    ScanCase{"AngleBrackets", "Name <user@example.com>", {"user@example.com"}},
+                    ScanCase{"Parentheses", "(user@example.com)", {"user@example.com"}},
+                    ScanCase{"CommaAndSemicolon",
+                             "user@example.com,box@example.org;x@example.net",
+                             {"user@example.com", "box@example.org", "x@example.net"}},
+                    ScanCase{"LineBreaks",
+                             "user@example.com\r\nbox@example.org",
+                             {"user@example.com", "box@example.org"}},
+                    ScanCase{"DuplicatesKept",
+                             "user@example.com user@example.com",
+                             {"user@example.com", "user@example.com"}},
+                    ScanCase{"PlusEndsLeftRun", "user+news@example.com", {"news@example.com"}},
+                    ScanCase{"ApostropheEndsLeftRun", "o'brien@example.org", {"brien@example.org"}},
+                    ScanCase{"HighByteEndsLeftRun", "us\xE9r@example.com", {"r@example.com"}},
+                    ScanCase{
+                        "HighByteEndsRightRun", "user@example.com\xE9xyz", {"user@example.com"}},
+                    ScanCase{"RunSharedByTwoAts",
+                             "ann@example.com@example.org",
+                             {"ann@example.com", "example.com@example.org"}},
+                    ScanCase{"ShortFirstOfTwo", "a@b@c.de", {"b@c.de"}},
+                    ScanCase{"LeftRunStartsWithDot", "see .user@example.com", {}},
+                    ScanCase{"DoubleAt", "user@@example.com", {}},
+                    ScanCase{"NoDot", "user@example", {}}, ScanCase{"FiveChars", "a@b.c", {}},
+                    ScanCase{"FourCharsAfterLastDot", "user@example.test", {}},
+                    ScanCase{"CaseKept", "USER@Example.COM", {"USER@Example.COM"}},
+                    ScanCase{"CharacterReference", "user&#64;example.com", {}},
+                    ScanCase{"Empty", "", {}}, ScanCase{"NoAt", "no address here.", {}},
+                    ScanCase{"LoneAt", "@", {}}),
     [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
 std::string Repeat(std::string_view piece, std::size_t times) {

@@ -116,11 +116,24 @@ TEST(SortedListTest, ScrollToStopsWhereThePaneStops) {
 // Texts that share long prefixes, differ in case only, or hold bytes that
 // sort between the letters.
 Strings Pool() {
-  return {"",        "a",          "A",           "ab",          "aB",
-          "_x",      "[x",         "zzz",         "ZZZ",         "\xE9t\xE9",
-          "ann@example.com",       "Ann@example.com",            "ANN@EXAMPLE.COM",
-          "ann@example.co",        "annabel@example.com",        "ann@example.comx",
-          "ann@exa", "ann@exaMPLE.org"};
+  return {"",
+          "a",
+          "A",
+          "ab",
+          "aB",
+          "_x",
+          "[x",
+          "zzz",
+          "ZZZ",
+          "\xE9t\xE9",
+          "ann@example.com",
+          "Ann@example.com",
+          "ANN@EXAMPLE.COM",
+          "ann@example.co",
+          "annabel@example.com",
+          "ann@example.comx",
+          "ann@exa",
+          "ann@exaMPLE.org"};
 }
 
 // Many texts at once, whether given together or as a batch sorted in runs

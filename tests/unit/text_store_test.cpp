@@ -113,7 +113,8 @@ TEST(TextStoreTest, CompactsOnlyWhenWastefulAndLetsSharedBytesGo) {
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(offsets[0].Block(), 0u);
   EXPECT_EQ(store.View(offsets[0], 16), first);
-  EXPECT_EQ(store.View(offsets[n / 2 - 1], 16), "user" + std::to_string(100000 + n / 2 - 1) + "@e.org");
+  EXPECT_EQ(store.View(offsets[n / 2 - 1], 16),
+            "user" + std::to_string(100000 + n / 2 - 1) + "@e.org");
   EXPECT_EQ(store.Used(), store.Size());
 }
 

@@ -28,12 +28,9 @@ TEST_P(ValidityTest, Decides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ValidityTest,
     testing::Values(
-        ValidityCase{"Plain", "user@example.com", true},
-        ValidityCase{"Empty", "", false},
-        ValidityCase{"AtFirst", "@example.com", false},
-        ValidityCase{"FiveChars", "a@b.c", false},
-        ValidityCase{"SixChars", "ab@c.d", true},
-        ValidityCase{"NoAt", "userexample.com", false},
+        ValidityCase{"Plain", "user@example.com", true}, ValidityCase{"Empty", "", false},
+        ValidityCase{"AtFirst", "@example.com", false}, ValidityCase{"FiveChars", "a@b.c", false},
+        ValidityCase{"SixChars", "ab@c.d", true}, ValidityCase{"NoAt", "userexample.com", false},
         ValidityCase{"AtLast", "userex@", false},
         ValidityCase{"SpaceInLocal", "first last@example.com", false},
         ValidityCase{"LeadingSpace", " user@example.com", false},
