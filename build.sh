@@ -37,7 +37,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-apps x11-utils imagemagick
   sway wtype grim wl-clipboard
-  clang libclang-rt-14-dev llvm clang-format
+  clang libclang-rt-14-dev llvm clang-format git
   man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
   libglib2.0-bin appstream dbus at-spi2-core python3-pyatspi
 )
@@ -63,7 +63,8 @@ build_all() {
   local everything=OFF
   [ "${1:-}" = all ] && everything=ON
   (cd "$here" && cmake --preset default -B "$build" \
-    -DBUILD_TESTING="$everything" -DZOFRIN_BUILD_BENCHMARKS="$everything" >/dev/null)
+    -DBUILD_TESTING="$everything" -DZOFRIN_BUILD_BENCHMARKS="$everything" \
+    -DZOFRIN_WERROR="$everything" >/dev/null)
   cmake --build "$build" --parallel "$(nproc)"
 }
 
@@ -90,8 +91,8 @@ check_all() {
 check_format() {
   echo "== Source format"
   local files=()
-  mapfile -t files < <(cd "$here" && git ls-files '*.cpp' '*.h' 2>/dev/null)
-  [ ${#files[@]} -gt 0 ] || return 0
+  mapfile -t files < <(cd "$here" && git ls-files '*.cpp' '*.h') || return 1
+  [ ${#files[@]} -gt 0 ] || { echo "no sources found to check" >&2; return 1; }
   (cd "$here" && clang-format --dry-run --Werror "${files[@]}")
 }
 

@@ -209,14 +209,12 @@ struct Task {
 
 // Sorts on `threads` threads: the items are split by their leading key bytes
 // until no range holds more than a small share of them, and the threads
-// then take the ranges, largest first. Throws, before touching the items,
-// when there is no memory for the bookkeeping.
+// then take the ranges, largest first. Throws when there is no memory for
+// the bookkeeping; the items are then all there, perhaps in another order.
 void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned threads) {
   constexpr std::size_t kMaxTasks = 4096;
   std::vector<Task> tasks;
   tasks.reserve(kMaxTasks);
-  WorkerThreads workers;
-  workers.Reserve(threads - 1);
 
   const std::size_t n = static_cast<std::size_t>(last - first);
   const std::size_t share = std::max<std::size_t>(n / (4 * threads), kRadixDisplaySortMin);
@@ -252,6 +250,8 @@ void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned thre
     }
   };
   // The threads there are, this one included, share all the ranges.
+  WorkerThreads workers;
+  workers.Reserve(threads - 1);
   for (unsigned t = 1; t < threads && workers.Start(work); ++t) {
   }
   work();
@@ -278,7 +278,8 @@ void SortDisplayOrder(std::span<Item> items, TextBase text, unsigned threads) no
       SortInParallel(sorter, items.data(), items.data() + items.size(), threads);
       return;
     } catch (const std::bad_alloc&) {
-      // No memory for the bookkeeping: the items are as they were.
+      // No memory for the bookkeeping: the items, all still there, are
+      // sorted here from the start.
     }
   }
   sorter.Sort(items.data(), items.data() + items.size(), 0, 0);

@@ -119,6 +119,17 @@ class ParallelExtract {
   // Hands over each file's result in turn as it is ready; then throws the
   // failure that stopped the run, if any, once `threads` have ended.
   void DeliverAll(WorkerThreads& threads) {
+    try {
+      DeliverInTurn();
+    } catch (...) {
+      Fail();  // the scanning threads must not wait for delivery forever
+    }
+    threads.Join();
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+
+ private:
+  void DeliverInTurn() {
     for (std::size_t i = 0; i < m_paths.size(); ++i) {
       std::unique_ptr<FileCollector> result;
       {
@@ -127,12 +138,7 @@ class ParallelExtract {
         if (m_failure) break;
         result = std::move(m_results[i]);
       }
-      try {
-        m_deliver(i, *result);
-      } catch (...) {
-        Fail();
-        break;
-      }
+      m_deliver(i, *result);
       result->Reset();
       {
         std::lock_guard lock(m_mutex);
@@ -141,11 +147,8 @@ class ParallelExtract {
       }
       m_changed.notify_all();
     }
-    threads.Join();
-    if (m_failure) std::rethrow_exception(m_failure);
   }
 
- private:
   void Fail() {
     {
       std::lock_guard lock(m_mutex);

@@ -13,6 +13,7 @@
 #include "desktop/recently_used.h"
 #include "desktop/session_instance.h"
 #include "desktop/window_activation.h"
+#include "framework/command_guard.h"
 #include "framework/document_controller.h"
 #include "framework/recent_files.h"
 #include "resources/command_line_texts.h"
@@ -99,8 +100,11 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   if (command.action == CommandLine::Action::kPrint) {
     CreateFrame();
     DesktopIntegration::Refresh(QApplication::applicationFilePath());
-    const bool opened =
-        !command.file.isEmpty() && m_frame->Controller()->OpenDocumentFile(command.file, false);
+    bool opened = false;
+    RunGuarded(m_frame.get(), CommandSource::kMenu, [&] {
+      opened =
+          !command.file.isEmpty() && m_frame->Controller()->OpenDocumentFile(command.file, false);
+    });
     m_exitCode = opened ? 0 : 1;
     return false;
   }
@@ -122,9 +126,15 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   DesktopIntegration::Refresh(QApplication::applicationFilePath());
   ShareRecentFiles();
   DocumentController* controller = m_frame->Controller();
-  if (command.file.isEmpty()) {
-    controller->OnFileNew();
-  } else if (!controller->OpenDocumentFile(command.file, false)) {
+  bool opened = true;
+  RunGuarded(m_frame.get(), CommandSource::kMenu, [&] {
+    if (command.file.isEmpty()) {
+      controller->OnFileNew();
+    } else {
+      opened = controller->OpenDocumentFile(command.file, false);
+    }
+  });
+  if (!opened) {
     m_exitCode = 1;
     return false;
   }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <new>
+#include <stdexcept>
 
 #include "address/file_io.h"
 #include "address/list_file.h"
@@ -122,6 +123,9 @@ bool DocumentController::ReadFile(const QString& path) {
       if (error.Ok() && m_initialUpdate) m_initialUpdate();
     } catch (const std::bad_alloc&) {
       error.kind = ListFileError::Kind::kOutOfMemory;
+    } catch (const std::length_error&) {
+      // More keys or a longer text than a set can hold, as when reading.
+      error.kind = ListFileError::Kind::kOutOfMemory;
     } catch (...) {
       // Any other failure is the program's own fault: it is not passed off
       // as lack of memory, but the list still starts anew, so that the
@@ -174,6 +178,8 @@ bool DocumentController::DoSave(const QString& path) {
       if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
     } catch (const std::bad_alloc&) {
       // Out of memory, in making the bytes or in keeping the old ones.
+      error.kind = ListFileError::Kind::kOutOfMemory;
+    } catch (const std::length_error&) {
       error.kind = ListFileError::Kind::kOutOfMemory;
     }
   }
