@@ -250,57 +250,78 @@ void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held, B
 }
 
 // Each set operation, once: the set it makes is `base` (a copy of the first
-// set, for the union; else an empty set) with the keys `added` stored into
-// it, bucket by bucket, each bucket's keys in their order. Storing a key
-// puts it at the front of its chain, so each chain of the result holds its
-// added keys in reverse, before the chain of `base` as it stood in the copy
-// (reversed too: a copy is made as storing the keys one by one would make
-// it). Keys already in `base` are never added, so the result is what
-// storing every key of the operand, in enumeration order, would make.
-struct SetOperationKeys {
+// set, for the union; else an empty set) with the keys of `from` that
+// `other` lacks (or, with `held`, holds) stored into it in the enumeration
+// order of `from`. Storing a key puts it at the front of its chain, so each
+// chain of the result holds the stored keys in reverse, before the chain of
+// `base` as it stood in the copy (reversed too: a copy is made as storing
+// the keys one by one would make it).
+struct SetOperation {
   const AddressSet* base = nullptr;
-  BucketKeys added;
-  std::size_t addedCount = 0;
-  std::size_t addedBytes = 0;
+  const AddressSet* from = nullptr;
+  const AddressSet* other = nullptr;
+  bool held = false;
 
-  SetOperationKeys(Walk walk, const AddressSet& first, const AddressSet& second) {
+  SetOperation(Walk walk, const AddressSet& first, const AddressSet& second) {
     if (walk == Walk::kUnion) {
-      base = &first;
-      FilterBuckets(second, first, /*held=*/false, added);
+      base = &first, from = &second, other = &first;
     } else if (walk == Walk::kDifference) {
-      FilterBuckets(first, second, /*held=*/false, added);
-    } else if (!first.Empty()) {
-      FilterBuckets(second, first, /*held=*/true, added);
-    }
-    for (const auto& keys : added) {
-      addedCount += keys.size();
-      for (std::string_view key : keys) addedBytes += key.size();
+      from = &first, other = &second;
+    } else {
+      from = &second, other = &first, held = true;
     }
   }
 
-  // The set itself; `texts` are where the added keys lie.
-  void MakeSet(const TextStore& texts, AddressSet& result) const {
-    AddressSet made;
-    if (base) {
-      made = *base;
-      made.RestoreInEnumerationOrder();
+  // The keys stored into `base`, bucket by bucket; the buckets are shared
+  // out between two cores.
+  void Added(BucketKeys& added, std::size_t& count, std::size_t& bytes) const {
+    if (!held || !other->Empty()) FilterBuckets(*from, *other, held, added);
+    count = bytes = 0;
+    for (const auto& keys : added) {
+      count += keys.size();
+      for (std::string_view key : keys) bytes += key.size();
     }
-    made.ShareWith(texts);
-    // Only keys the operand keeps in bytes of its own are copied.
-    made.Reserve(made.Count() + addedCount, texts.OwnSize());
+  }
+
+  // The set itself.
+  void MakeSet(AddressSet& result) const {
+    AddressSet made;
     auto store = [&](const AddressSet::Probe& probe) { made.StoreProbed(probe, {}); };
-    ForEachProbed(
-        [&](auto&& visit) {
-          for (const auto& keys : added) {
-            for (std::string_view key : keys) visit(key);
-          }
-        },
-        store, made);
+    if (base) {
+      // Storing a key the copy holds keeps its place, so every key of
+      // `from` can simply be stored, in one pass, without asking first.
+      made = *base;
+      made.ShareWith(from->Texts());
+      made.RestoreInEnumerationOrder();
+      // Only keys the operand keeps in bytes of its own are copied.
+      made.Reserve(made.Count() + from->Count(), from->Texts().OwnSize());
+      ForEachProbed(
+          [&](auto&& visit) {
+            from->ForEach([&](std::string_view key, std::string_view) { visit(key); });
+          },
+          store, made);
+    } else {
+      BucketKeys added;
+      std::size_t count, bytes;
+      Added(added, count, bytes);
+      made.ShareWith(from->Texts());
+      made.Reserve(count, from->Texts().OwnSize());
+      ForEachProbed(
+          [&](auto&& visit) {
+            for (const auto& keys : added) {
+              for (std::string_view key : keys) visit(key);
+            }
+          },
+          store, made);
+    }
     result = std::move(made);
   }
 
   // The list-file bytes of that set, written without making it.
   std::string ListBytes() const {
+    BucketKeys added;
+    std::size_t addedCount, addedBytes;
+    Added(added, addedCount, addedBytes);
     const std::size_t count = (base ? base->Count() : 0) + addedCount;
     std::string out;
     out.reserve(ListBytesBound(count, addedBytes + (base ? base->TextBytes() : 0)));
@@ -322,27 +343,27 @@ struct SetOperationKeys {
 
 void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
   if (first.Empty() && second.Empty()) return;
-  SetOperationKeys(Walk::kUnion, first, second).MakeSet(second.Texts(), result);
+  SetOperation(Walk::kUnion, first, second).MakeSet(result);
 }
 
 void SubtractSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
-  SetOperationKeys(Walk::kDifference, first, second).MakeSet(first.Texts(), result);
+  SetOperation(Walk::kDifference, first, second).MakeSet(result);
 }
 
 void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet& result) {
-  SetOperationKeys(Walk::kIntersection, first, second).MakeSet(second.Texts(), result);
+  SetOperation(Walk::kIntersection, first, second).MakeSet(result);
 }
 
 std::string UnionListBytes(const AddressSet& first, const AddressSet& second) {
-  return SetOperationKeys(Walk::kUnion, first, second).ListBytes();
+  return SetOperation(Walk::kUnion, first, second).ListBytes();
 }
 
 std::string DifferenceListBytes(const AddressSet& first, const AddressSet& second) {
-  return SetOperationKeys(Walk::kDifference, first, second).ListBytes();
+  return SetOperation(Walk::kDifference, first, second).ListBytes();
 }
 
 std::string IntersectionListBytes(const AddressSet& first, const AddressSet& second) {
-  return SetOperationKeys(Walk::kIntersection, first, second).ListBytes();
+  return SetOperation(Walk::kIntersection, first, second).ListBytes();
 }
 
 namespace {
