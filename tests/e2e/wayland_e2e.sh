@@ -161,6 +161,20 @@ kill "$copy_pid" 2>/dev/null || true
 wait "$copy_pid" 2>/dev/null || true
 copy_pid=
 
+# --- the whole list copied, read with wl-paste --------------------------------
+# Home and Shift+End select every address; Alt alone (pressed and released as
+# a key, which Qt's menu bar listens for) opens the menu bar, and the first
+# item of the fourth menu, Insert, copies the selection.
+wtype -s 400 -k Home -s 100 -M shift -k End -m shift -s 400
+wtype -s 200 -P Alt_L -s 100 -p Alt_L -s 400 -k Right -s 100 -k Right -s 100 -k Right \
+  -s 200 -k Return -s 400 -k Return -s 400
+"$cli" export "$lists/start.lse" >"$work/expected-copy.txt"
+wait_for 'wl-paste -n 2>/dev/null | cmp -s - "$work/expected-copy.txt"' 50 || {
+  wl-paste -n 2>/dev/null | od -c | head -n 5 >&2 || true
+  fail "wl-paste does not give the copied list"
+}
+shot e2e-wayland-copied.png
+
 # --- a second start hands over with an activation token -----------------------
 second=0
 env QT_QPA_PLATFORM=wayland ZOFRIN_NO_REGISTER=1 XDG_ACTIVATION_TOKEN=zofrin-e2e-token-42 \
