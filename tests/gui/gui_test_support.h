@@ -63,6 +63,11 @@ inline bool RanAsNobody() {
   if (QTest::currentDataTag()) name += std::string(":") + QTest::currentDataTag();
   argv.push_back(name);
   const ProcessResult run = RunProcess(AsNobody(argv));
+  if (run.exit == 126 || run.exit == 127) {
+    // The build lies where nobody may not go: nothing can be proved here.
+    [] { QSKIP("the test program cannot run as another user here"); }();
+    return true;
+  }
   std::string ran = QTest::currentTestFunction();
   if (QTest::currentDataTag()) ran += std::string("(") + QTest::currentDataTag() + ")";
   const bool passed = run.exit == 0 && run.out.find("PASS   : ") != std::string::npos &&

@@ -17,6 +17,11 @@ inline bool RanAsNobody() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const ProcessResult run = RunProcess(AsNobody(
       {SelfPath(), std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()}));
+  if (run.exit == 126 || run.exit == 127) {
+    // The build lies where nobody may not go: nothing can be proved here.
+    [] { GTEST_SKIP() << "the test program cannot run as another user here"; }();
+    return true;
+  }
   EXPECT_EQ(run.exit, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
   return true;
