@@ -35,6 +35,20 @@ using namespace zofrin::test;
 
 namespace {
 
+// The window of the test rows by its name, over the main window `frame`;
+// null for the main window itself.
+std::unique_ptr<QWidget> MakeWindow(const QString& window, CMainFrame* frame) {
+  if (window == "About") return std::make_unique<CAboutDlg>(frame);
+  if (window == "Add") return std::make_unique<CAddAddressDlg>(frame);
+  if (window == "Modify") return std::make_unique<CModifyAddressDlg>(frame);
+  if (window == "Find") return std::make_unique<CFindAddressDlg>(frame);
+  if (window == "Size of group") return std::make_unique<CGroupSizeDlg>(frame);
+  if (window == "extraction") return std::make_unique<CExtractDlg>(frame);
+  if (window == "lists") return std::make_unique<CListsDlg>(frame);
+  if (window == "help") return std::make_unique<HelpWindow>(frame);
+  return nullptr;
+}
+
 // The controls of `window` that take input, and the pictures, that have no
 // accessible name; `checked` counts the widgets looked at.
 QStringList UnnamedControls(QWidget* window, int& checked) {
@@ -171,15 +185,7 @@ class AccessibilityTest : public QObject {
     CZofrinDoc document;
     CMainFrame frame(&document);
     frame.show();
-    std::unique_ptr<QWidget> dialog;
-    if (window == "About") dialog = std::make_unique<CAboutDlg>(&frame);
-    if (window == "Add") dialog = std::make_unique<CAddAddressDlg>(&frame);
-    if (window == "Modify") dialog = std::make_unique<CModifyAddressDlg>(&frame);
-    if (window == "Find") dialog = std::make_unique<CFindAddressDlg>(&frame);
-    if (window == "Size of group") dialog = std::make_unique<CGroupSizeDlg>(&frame);
-    if (window == "extraction") dialog = std::make_unique<CExtractDlg>(&frame);
-    if (window == "lists") dialog = std::make_unique<CListsDlg>(&frame);
-    if (window == "help") dialog = std::make_unique<HelpWindow>(&frame);
+    std::unique_ptr<QWidget> dialog = MakeWindow(window, &frame);
     QWidget* tested = dialog ? dialog.get() : &frame;
     tested->show();
     QVERIFY(QTest::qWaitForWindowExposed(tested));
@@ -198,15 +204,7 @@ class AccessibilityTest : public QObject {
     QFETCH(QString, window);
     CZofrinDoc document;
     CMainFrame frame(&document);
-    std::unique_ptr<QWidget> dialog;
-    if (window == "About") dialog = std::make_unique<CAboutDlg>(&frame);
-    if (window == "Add") dialog = std::make_unique<CAddAddressDlg>(&frame);
-    if (window == "Modify") dialog = std::make_unique<CModifyAddressDlg>(&frame);
-    if (window == "Find") dialog = std::make_unique<CFindAddressDlg>(&frame);
-    if (window == "Size of group") dialog = std::make_unique<CGroupSizeDlg>(&frame);
-    if (window == "extraction") dialog = std::make_unique<CExtractDlg>(&frame);
-    if (window == "lists") dialog = std::make_unique<CListsDlg>(&frame);
-    if (window == "help") dialog = std::make_unique<HelpWindow>(&frame);
+    std::unique_ptr<QWidget> dialog = MakeWindow(window, &frame);
     QWidget* tested = dialog ? dialog.get() : &frame;
     tested->show();
     const QStringList unclear = UnclearNames(tested);
