@@ -23,10 +23,11 @@ check_build="${ZOFRIN_CHECK_BUILD_DIR:-$build-check}"
 action="${1:-run}"
 
 # Building and running: the compiler, CMake, Qt (with its Wayland plugin, so
-# that Zofrin runs natively on a Wayland desktop) and the X11 client library.
+# that Zofrin runs natively on a Wayland desktop, and its SVG writer for the
+# scalable icons) and the X11 client library.
 run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-wayland libgl-dev libxcb1-dev libglib2.0-dev
+  qt6-base-dev qt6-wayland qt6-svg-dev libgl-dev libxcb1-dev libglib2.0-dev
 )
 # Making the Debian package adds the tools that find its dependencies.
 package_packages=(dpkg-dev file)

@@ -1,5 +1,7 @@
 #include "framework/icons.h"
 
+#include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -56,6 +58,16 @@ void Glyph(QPainter& p, const QRectF& r, const QString& text, const QColor& colo
   QFont font(QStringLiteral("Sans Serif"));
   font.setPixelSize(static_cast<int>(r.height()));
   font.setWeight(static_cast<QFont::Weight>(weight));
+  if (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::SVG) {
+    // A scalable picture carries the outline of the letter, so that it looks
+    // the same where the font is missing.
+    const QFontMetricsF metrics(font);
+    const QRectF box = metrics.boundingRect(r, Qt::AlignCenter, text);
+    QPainterPath outline;
+    outline.addText(box.left(), box.top() + metrics.ascent(), font, text);
+    p.fillPath(outline, color);
+    return;
+  }
   p.setFont(font);
   p.setPen(color);
   p.drawText(r, Qt::AlignCenter, text);
@@ -256,6 +268,16 @@ QIcon CommandIcon(const IconArt& art) {
 
 QPixmap ProgramPixmap(int size) { return Paint(size, ProgramDrawing); }
 QPixmap ListFilePixmap(int size) { return Paint(size, ListFileDrawing); }
+
+void DrawProgramIcon(QPainter& painter, int size) {
+  painter.scale(size / 16.0, size / 16.0);
+  ProgramDrawing(painter);
+}
+
+void DrawListFileIcon(QPainter& painter, int size) {
+  painter.scale(size / 16.0, size / 16.0);
+  ListFileDrawing(painter);
+}
 
 QIcon ProgramIcon() { return QIcon::fromTheme(QStringLiteral("zofrin"), MakeIcon(ProgramDrawing)); }
 

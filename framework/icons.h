@@ -29,5 +29,9 @@ QIcon ListFileIcon();
 // Draws the program or list-file icon at `size` pixels (for installing).
 QPixmap ProgramPixmap(int size);
 QPixmap ListFilePixmap(int size);
+// Draws them on `painter` in a square `size` units wide (for a scalable
+// picture).
+void DrawProgramIcon(QPainter& painter, int size);
+void DrawListFileIcon(QPainter& painter, int size);
 
 }  // namespace zofrin
