@@ -33,7 +33,8 @@ run_packages=(
 package_packages=(dpkg-dev file)
 # The tests: GoogleTest and Google Benchmark, clang for the sanitized build
 # and the fuzzers, virtual X and Wayland displays with tools to drive them,
-# and the desktop tools the package test checks against.
+# and the desktop and Debian tools the package test checks against (GLib's
+# view of the desktop entries, an SVG renderer, lintian).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-apps x11-utils imagemagick
@@ -41,6 +42,7 @@ test_packages=(
   clang libclang-rt-14-dev llvm clang-format git
   man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
   libglib2.0-bin appstream dbus at-spi2-core python3-pyatspi
+  python3-gi libgdk-pixbuf2.0-bin librsvg2-common lintian
 )
 
 install_missing() {

@@ -23,8 +23,11 @@ namespace zofrin {
 
 CZofrinApp::CZofrinApp() = default;
 // The last records of the recently used files are written before the
-// program ends.
-CZofrinApp::~CZofrinApp() { RecentlyUsed::WaitForBackground(); }
+// program ends, and the desktop forgets a program that is not installed.
+CZofrinApp::~CZofrinApp() {
+  RecentlyUsed::WaitForBackground();
+  if (m_registered) DesktopIntegration::Unregister(QApplication::applicationFilePath());
+}
 
 QString CZofrinApp::CommandLineAnswer(const QStringList& arguments) {
   switch (ParseCommandLine(arguments).action) {
@@ -99,7 +102,6 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   // running program.
   if (command.action == CommandLine::Action::kPrint) {
     CreateFrame();
-    DesktopIntegration::Refresh(QApplication::applicationFilePath());
     bool opened = false;
     RunGuarded(m_frame.get(), CommandSource::kMenu, [&] {
       opened =
@@ -123,7 +125,7 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   }
 
   CreateFrame();
-  DesktopIntegration::Refresh(QApplication::applicationFilePath());
+  m_registered = DesktopIntegration::Refresh(QApplication::applicationFilePath());
   ShareRecentFiles();
   DocumentController* controller = m_frame->Controller();
   bool opened = true;

@@ -55,6 +55,8 @@ class CZofrinApp {
   std::unique_ptr<SessionInstance> m_instance;
   Activation m_startActivation;
   bool m_useSessionBus = false;
+  // Registered with the desktop for as long as it runs.
+  bool m_registered = false;
   int m_exitCode = 0;
   int m_recentCount = 0;
 };

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a throw-away root and checks
-# what it installs: the files, the programs running from there, the manual
-# pages, the desktop entry, the software centre's metainfo, the D-Bus
-# service, the copyright, the shell completion and the file type. Then, under a virtual X server,
-# opening a list file the desktop's way (xdg-open) must start Zofrin with that
-# list, and Zofrin's own start-up registration must stay away when the
-# installed one names it, fill in when none does, and clear away what older
-# versions registered under the name "zofrin".
+# Builds the Debian package, checks it with lintian, unpacks it into a
+# throw-away root and checks what it installs: the files, the programs running
+# from there, the manual pages, the changelog, the desktop entry, the software
+# centre's metainfo, the scalable icons, the D-Bus service, the copyright, the
+# shell completion and the file type. Then, under a virtual X server, opening
+# a list file the desktop's way (xdg-open) must start Zofrin with that list;
+# a Zofrin that is not installed must register itself only while it runs and
+# only where no installation does, so that the desktop starts the installed
+# program even after one was killed; and what older versions registered under
+# the name "zofrin" must go.
 #
 # Usage: package_test.sh BUILD_FOLDER OUTPUT_FOLDER
 # Exit status 77 (skipped) when a tool it needs is missing.
@@ -16,12 +18,17 @@ build=$1
 output=$2
 
 for tool in cpack dpkg-deb man desktop-file-validate update-mime-database \
-  update-desktop-database xdg-mime xdg-open mimetype appstreamcli xprop; do
+  update-desktop-database xdg-mime xdg-open mimetype appstreamcli xprop lintian \
+  gdk-pixbuf-thumbnailer compare; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
   fi
 done
+if ! /usr/bin/python3 -c 'import gi; gi.require_version("Gio", "2.0")' 2>/dev/null; then
+  echo "SKIP: python3-gi is not installed"
+  exit 77
+fi
 
 zofrin=$build/app/zofrin
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e_common.sh"
@@ -36,6 +43,18 @@ info=$(dpkg-deb --info "$deb")
 grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt"
 grep -q 'Recommends:.*qt6-wayland' <<<"$info" || fail "the package does not bring Wayland support"
 
+mkdir -p "$output"
+# Lintian finds no error and no warning, and of its informations none about
+# hardening (fortify, stack protector, relro, bind-now, PIE) or stripping:
+# every program is built with Debian's flags and stripped as Debian strips.
+# zofrin-cli makes no call whose buffer size the compiler knows, so
+# fortifying leaves nothing checked in it for lintian to see.
+lintian --fail-on error,warning --display-info "$deb" >"$output/lintian.txt" 2>&1 ||
+  { cat "$output/lintian.txt" >&2; fail "lintian finds errors or warnings"; }
+tags=$(grep -E 'hardening-|unstripped|unneeded-section' "$output/lintian.txt" |
+  grep -v 'hardening-no-fortify-functions \[usr/bin/zofrin-cli\]') || true
+[ -z "$tags" ] || fail "lintian: $tags"
+
 id=$ZOFRIN_APP_ID
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -46,8 +65,35 @@ for file in usr/bin/zofrin usr/bin/zofrin-cli \
   usr/share/doc/zofrin/README.md usr/share/doc/zofrin/copyright \
   usr/share/bash-completion/completions/zofrin-cli \
   usr/share/icons/hicolor/48x48/apps/$id.png \
-  usr/share/icons/hicolor/48x48/mimetypes/application-x-zofrin-list.png; do
+  usr/share/icons/hicolor/48x48/mimetypes/application-x-zofrin-list.png \
+  usr/share/icons/hicolor/scalable/apps/$id.svg \
+  usr/share/icons/hicolor/scalable/mimetypes/application-x-zofrin-list.svg \
+  usr/share/doc/zofrin/changelog.gz; do
   [ -s "$root/$file" ] || fail "the package lacks /$file"
+done
+
+# The newest changelog entry is this version, by the package's maintainer.
+changelog=$(zcat "$root/usr/share/doc/zofrin/changelog.gz")
+[ "$(head -n 1 <<<"$changelog" | cut -d ' ' -f 2)" = "($ZOFRIN_VERSION)" ] ||
+  fail "the changelog begins with another version: $(head -n 1 <<<"$changelog")"
+grep -q "^ -- $(dpkg-deb -f "$deb" Maintainer)  " <<<"$changelog" ||
+  fail "the changelog's entry is not by the maintainer $(dpkg-deb -f "$deb" Maintainer)"
+# One home page everywhere.
+homepage=$(dpkg-deb -f "$deb" Homepage)
+grep -q "<url type=\"homepage\">$homepage</url>" "$root/usr/share/metainfo/$id.metainfo.xml" &&
+  grep -qx "Source: $homepage" "$root/usr/share/doc/zofrin/copyright" ||
+  fail "the metainfo or the copyright names another home page than $homepage"
+
+# The scalable icons are drawn as outlines (they need no font) and look like
+# the drawn ones when the desktop renders them.
+for icon in apps/$id mimetypes/application-x-zofrin-list; do
+  svg=$root/usr/share/icons/hicolor/scalable/$icon.svg
+  ! grep -q '<text' "$svg" || fail "$icon.svg holds text instead of outlines"
+  gdk-pixbuf-thumbnailer -s 64 "$svg" "$work/rendered.png" || fail "$icon.svg does not render"
+  difference=$(compare -metric RMSE "$work/rendered.png" \
+    "$root/usr/share/icons/hicolor/64x64/$icon.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/') || true
+  awk -v d="$difference" 'BEGIN { exit !(d < 0.1) }' ||
+    fail "$icon.svg differs from the 64-pixel icon by $difference"
 done
 
 help=$("$root/usr/bin/zofrin-cli" --help) || fail "zofrin-cli --help failed"
@@ -82,6 +128,8 @@ desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
   fail "the desktop entry is not valid"
 appstreamcli validate --no-net --strict "$root/usr/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo is not valid"
+[ "$(grep -c '<screenshot' "$root/usr/share/metainfo/$id.metainfo.xml")" -ge 2 ] ||
+  fail "the metainfo shows no screenshots"
 grep -qx 'DBusActivatable=true' "$root/usr/share/applications/$id.desktop" ||
   fail "the desktop entry is not D-Bus activatable"
 grep -qx "Name=$id" "$root/usr/share/dbus-1/services/$id.service" &&
@@ -108,6 +156,11 @@ printf 'x' >"$work/Upper.LSE"
   fail "xdg-mime does not know *.LSE"
 [ "$(xdg-mime query default application/x-zofrin-list)" = "$id.desktop" ] ||
   fail "$id.desktop does not open list files"
+description=$(/usr/bin/python3 -c 'import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+print(Gio.content_type_get_description("application/x-zofrin-list"))')
+[ "$description" = "Address list" ] || fail "list files are described as \"$description\""
 
 # Opening a list file starts Zofrin with it. The installed entry names this
 # same program, so Zofrin writes no registration of its own.
@@ -128,25 +181,94 @@ pkill -f "$root/usr/bin/zofrin" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=
 
-# A program that the installed entry does not name registers itself in the
-# user's data folder, pointing at its own path, and removes what an older
-# version wrote there under the old name.
-export XDG_DATA_DIRS=/usr/share
+# --- a program that is not installed: registered only while it runs --------
+# What the desktop's menu and file manager start for the application id: the
+# entry GLib finds, as GNOME's do.
+desktop_entry_found() {
+  /usr/bin/python3 -c 'import sys, gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+app = Gio.DesktopAppInfo.new(sys.argv[1])
+print(app.get_filename() if app else "")' "$id.desktop"
+}
+start_build() {
+  env -u ZOFRIN_NO_REGISTER -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb \
+    XDG_RUNTIME_DIR="$work/runtime" "$zofrin" "$work/some.lse" >"$work/build-run.log" 2>&1 &
+  app_pid=$!
+  window=$(find_window '^some\.lse - Zofrin$') ||
+    { cat "$work/build-run.log" >&2; fail "the build's Zofrin did not start"; }
+}
+entry=$XDG_DATA_HOME/applications/$id.desktop
+user_files=("$entry" "$XDG_DATA_HOME/mime/packages/zofrin.xml"
+  "$XDG_DATA_HOME/icons/hicolor/48x48/apps/$id.png"
+  "$XDG_DATA_HOME/icons/hicolor/48x48/mimetypes/application-x-zofrin-list.png")
+
+# Without an installation the build's program registers itself while it runs,
+# pointing at its own path, and removes what an older version wrote under the
+# old name; quitting removes its registration again.
+export XDG_DATA_DIRS=$work/no-installation
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/icons/hicolor/48x48/apps"
 printf '[Desktop Entry]\nName=Zofrin\nExec=zofrin %%f\nMimeType=application/x-zofrin-list;\n' \
   >"$XDG_DATA_HOME/applications/zofrin.desktop"
 cp "$root/usr/share/icons/hicolor/48x48/apps/$id.png" "$XDG_DATA_HOME/icons/hicolor/48x48/apps/zofrin.png"
-env -u ZOFRIN_NO_REGISTER QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
-  "$zofrin" /p "$work/some.lse" || fail "zofrin /p failed"
-entry=$XDG_DATA_HOME/applications/$id.desktop
-[ -s "$entry" ] || fail "Zofrin did not register itself"
+start_build
+for file in "${user_files[@]}"; do [ -s "$file" ] || fail "Zofrin did not register $file"; done
 grep -qx "Exec=$zofrin %f" "$entry" || fail "the user's entry names another program: $(grep Exec "$entry")"
-[ -s "$XDG_DATA_HOME/mime/packages/zofrin.xml" ] || fail "no user-level file type"
 grep -qx "Icon=$id" "$entry" || fail "the user's entry names another icon"
 ! grep -q 'DBusActivatable' "$entry" || fail "the user's entry asks for D-Bus activation"
 desktop-file-validate "$entry" || fail "the user's entry is not valid"
-[ -s "$XDG_DATA_HOME/icons/hicolor/48x48/apps/$id.png" ] || fail "no user-level icon"
+[ "$(desktop_entry_found)" = "$entry" ] || fail "the desktop does not find the user's entry"
 [ ! -e "$XDG_DATA_HOME/applications/zofrin.desktop" ] || fail "the old entry is still there"
 [ ! -e "$XDG_DATA_HOME/icons/hicolor/48x48/apps/zofrin.png" ] || fail "the old icon is still there"
+focus "$window"
+xdotool key --delay 100 alt+f x
+wait_exit
+for file in "${user_files[@]}"; do [ ! -e "$file" ] || fail "quitting left $file behind"; done
+
+# A killed program cannot remove its registration. Once the package is
+# installed, the next start of either program removes it, and the desktop
+# starts the installed program from then on.
+export XDG_DATA_DIRS="$root/usr/share:$work/no-installation"
+for program in "$zofrin" "$root/usr/bin/zofrin"; do
+  XDG_DATA_DIRS=$work/no-installation start_build
+  kill -KILL "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+  [ "$(desktop_entry_found)" = "$entry" ] || fail "the killed program left no registration"
+  env -u ZOFRIN_NO_REGISTER QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+    "$program" >"$work/offscreen.log" 2>&1 &
+  app_pid=$!
+  wait_for '[ ! -e "$entry" ]' 100 || fail "$program kept the stale registration"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+  for file in "${user_files[@]}"; do [ ! -e "$file" ] || fail "$program kept $file"; done
+done
+[ "$(desktop_entry_found)" = "$root/usr/share/applications/$id.desktop" ] ||
+  fail "the desktop finds $(desktop_entry_found) instead of the installed entry"
+# Started the way the menu starts it (no session bus here, so by its Exec
+# line), the program that runs is the installed one.
+env -u ZOFRIN_NO_REGISTER -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" /usr/bin/python3 -c 'import sys, gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+Gio.DesktopAppInfo.new(sys.argv[1]).launch([], None)' "$id.desktop" ||
+  fail "the desktop could not start the installed entry"
+window=$(find_window ' - Zofrin$') || fail "the menu's entry started no Zofrin"
+app_pid=$(xdotool getwindowpid "$window")
+[ "$(readlink "/proc/$app_pid/exe")" = "$root/usr/bin/zofrin" ] ||
+  fail "the menu's entry started $(readlink "/proc/$app_pid/exe")"
+[ ! -e "$entry" ] || fail "the installed program registered itself"
+kill "$app_pid"
+app_pid=
+
+# An entry in the user's folder that Zofrin did not write stays as it is.
+sed 's/^Name=Zofrin$/Name=My Zofrin/' "$root/usr/share/applications/$id.desktop" >"$entry"
+cp "$entry" "$work/own.desktop"
+start_build
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+cmp -s "$entry" "$work/own.desktop" || fail "Zofrin changed the user's own entry"
 
 echo "PASS"
