@@ -24,8 +24,10 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   list(FILTER flags EXCLUDE REGEX "^-(O|g|f[a-z]*-prefix-map=)")
   # AddressSanitizer has no interceptors for glibc's checked copies
   # (__memcpy_chk and the like) that fortified calls become, so those would
-  # escape its checks: the sanitized build keeps the plain functions.
-  if(ZOFRIN_SANITIZE)
+  # escape its checks: the sanitized build keeps the plain functions. Without
+  # optimization the compiler knows no object sizes, so there is nothing to
+  # fortify (as dpkg-buildflags leaves it out for noopt).
+  if(ZOFRIN_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
     list(FILTER flags EXCLUDE REGEX "^-D_FORTIFY_SOURCE")
   endif()
   if(kind STREQUAL LDFLAGS)

@@ -227,7 +227,8 @@ for file in "${user_files[@]}"; do [ ! -e "$file" ] || fail "quitting left $file
 
 # A killed program cannot remove its registration. Once the package is
 # installed, the next start of either program removes it, and the desktop
-# starts the installed program from then on.
+# starts the installed program from then on. The installed program knows
+# too what versions wrote before their entries carried a mark.
 export XDG_DATA_DIRS="$root/usr/share:$work/no-installation"
 for program in "$zofrin" "$root/usr/bin/zofrin"; do
   XDG_DATA_DIRS=$work/no-installation start_build
@@ -235,6 +236,7 @@ for program in "$zofrin" "$root/usr/bin/zofrin"; do
   wait "$app_pid" 2>/dev/null || true
   app_pid=
   [ "$(desktop_entry_found)" = "$entry" ] || fail "the killed program left no registration"
+  [ "$program" = "$zofrin" ] || sed -i '/^X-Zofrin-Registered=/d' "$entry"
   env -u ZOFRIN_NO_REGISTER QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
     "$program" >"$work/offscreen.log" 2>&1 &
   app_pid=$!
