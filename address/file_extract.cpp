@@ -51,8 +51,8 @@ void ScanOne(const std::string& path, StreamScanner& scanner, FileCollector& res
 void ExtractInTurn(const std::vector<std::string>& paths,
                    const std::function<std::unique_ptr<FileCollector>()>& make,
                    const std::function<void(std::size_t, FileCollector&)>& deliver,
-                   ExtractControl* control) {
-  StreamScanner scanner;
+                   ExtractControl* control, AddressRule rule) {
+  StreamScanner scanner(rule);
   const std::unique_ptr<FileCollector> result = make();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (control) control->fileIndex = i;
@@ -71,8 +71,9 @@ class ParallelExtract {
   using Deliver = std::function<void(std::size_t, FileCollector&)>;
 
   ParallelExtract(const std::vector<std::string>& paths, unsigned threads, const Make& make,
-                  const Deliver& deliver, ExtractControl* control)
-      : m_paths(paths),
+                  const Deliver& deliver, ExtractControl* control, AddressRule rule)
+      : m_rule(rule),
+        m_paths(paths),
         m_make(make),
         m_deliver(deliver),
         m_control(control),
@@ -84,7 +85,7 @@ class ParallelExtract {
 
   // One scanning thread: takes the next file while it may run ahead.
   void Scan() {
-    StreamScanner scanner;
+    StreamScanner scanner(m_rule);
     for (;;) {
       std::size_t index;
       std::unique_ptr<FileCollector> result;
@@ -157,6 +158,7 @@ class ParallelExtract {
     m_changed.notify_all();
   }
 
+  const AddressRule m_rule;
   const std::vector<std::string>& m_paths;
   const Make& m_make;
   const Deliver& m_deliver;
@@ -183,19 +185,19 @@ class ParallelExtract {
 void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned threads,
                           const std::function<std::unique_ptr<FileCollector>()>& make,
                           const std::function<void(std::size_t, FileCollector&)>& deliver,
-                          ExtractControl* control) {
+                          ExtractControl* control, AddressRule rule) {
   const std::size_t count = paths.size();
   if (count == 0) return;
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, count));
-  if (threads <= 1) return ExtractInTurn(paths, make, deliver, control);
-  ParallelExtract run(paths, threads, make, deliver, control);
+  if (threads <= 1) return ExtractInTurn(paths, make, deliver, control, rule);
+  ParallelExtract run(paths, threads, make, deliver, control, rule);
   auto scan = [&run] { run.Scan(); };
   WorkerThreads pool;
   pool.Reserve(threads);
   for (unsigned t = 0; t < threads && pool.Start(scan); ++t) {
   }
   // Not one thread to scan on: this one scans and delivers in turn.
-  if (pool.Count() == 0) return ExtractInTurn(paths, make, deliver, control);
+  if (pool.Count() == 0) return ExtractInTurn(paths, make, deliver, control, rule);
   run.DeliverAll(pool);
 }
 

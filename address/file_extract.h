@@ -15,6 +15,7 @@
 #include "address/file_error.h"
 #include "address/sorted_list.h"
 #include "address/string_array.h"
+#include "address/validity.h"
 
 namespace zofrin {
 
@@ -81,22 +82,24 @@ class FileSortedAddresses final : public FileCollector {
 // addresses going to a collector from `make`, and calls
 // deliver(index, collector) on the calling thread for each file, in the order
 // of `paths`. Only a few files' results are held ahead of delivery. After a
-// cancel the files not yet started give nothing.
+// cancel the files not yet started give nothing. Addresses are found by
+// `rule`.
 void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned threads,
                           const std::function<std::unique_ptr<FileCollector>()>& make,
                           const std::function<void(std::size_t, FileCollector&)>& deliver,
-                          ExtractControl* control = nullptr);
+                          ExtractControl* control = nullptr,
+                          AddressRule rule = AddressRule::kClassic);
 
 // The same with collectors of type `Collector`.
 template <class Collector, class Deliver>
 void ExtractFromFiles(const std::vector<std::string>& paths, unsigned threads, Deliver&& deliver,
-                      ExtractControl* control = nullptr) {
+                      ExtractControl* control = nullptr, AddressRule rule = AddressRule::kClassic) {
   ExtractFromFilesWith(
       paths, threads, [] { return std::make_unique<Collector>(); },
       [&](std::size_t index, FileCollector& collector) {
         deliver(index, static_cast<Collector&>(collector));
       },
-      control);
+      control, rule);
 }
 
 }  // namespace zofrin

@@ -2,9 +2,9 @@
 
 namespace zofrin {
 
-std::vector<std::string> ExtractAddresses(std::string_view text) {
+std::vector<std::string> ExtractAddresses(std::string_view text, AddressRule rule) {
   std::vector<std::string> found;
-  ForEachAddress(text, [&](std::string_view address) { found.emplace_back(address); });
+  ForEachAddress(text, rule, [&](std::string_view address) { found.emplace_back(address); });
   return found;
 }
 

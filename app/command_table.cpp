@@ -56,6 +56,9 @@ constexpr CommandRow kTable[] = {
      .icon = &art::kDelete, .run = View<&V::OnDelete>, .enabled = Rule<&V::OnUpdateDelete>},
     {.id = kCrop, .menu = Menu::kEdit, .texts = &text::kCrop, .toolbar = true,
      .icon = &art::kCrop, .run = View<&V::OnCrop>, .enabled = Rule<&V::OnUpdateCrop>},
+    // Which addresses Add, Modify, Find and the extractions take.
+    {.id = kModernRule, .menu = Menu::kEdit, .texts = &text::kModernRule, .separatorBefore = true,
+     .run = Frame<&F::OnModernRule>, .checked = Rule<&V::IsModernRule>},
 
     {.id = kSelectAll, .menu = Menu::kSelect, .texts = &text::kSelectAll, .toolbar = true,
      .icon = &art::kSelectAll, .run = View<&V::OnSelectAll>,

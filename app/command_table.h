@@ -34,6 +34,8 @@ struct CommandRow {
   void (*run)(CMainFrame&) = nullptr;
   // Whether it can run now; nullptr: always.
   bool (*enabled)(const CZofrinView&) = nullptr;
+  // For an item that carries a check mark: whether it is checked now.
+  bool (*checked)(const CZofrinView&) = nullptr;
 };
 
 std::span<const CommandRow> CommandTable();

@@ -21,12 +21,22 @@
 #include "framework/command_guard.h"
 #include "framework/document_controller.h"
 #include "framework/icons.h"
+#include "framework/recent_files.h"
+#include "framework/settings_file.h"
 #include "framework/text_codec.h"
 #include "resources/texts.h"
 
 namespace zofrin {
 
 using namespace commands;
+
+namespace {
+
+// Where the settings file keeps the address rule: 1 for the modern one.
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kModernRuleKey = QStringLiteral("ModernRule");
+
+}  // namespace
 
 CMainFrame::CMainFrame(CZofrinDoc* document) : m_document(document) {
   setObjectName(QStringLiteral("mainFrame"));
@@ -78,7 +88,12 @@ void CMainFrame::CreateActions() {
   for (const CommandRow& row : CommandTable()) {
     auto* action = new QAction(this);
     action->setObjectName(QStringLiteral("command%1").arg(row.id));
-    action->setIcon(CommandIcon(*row.icon));
+    // An item with a check mark shows the mark where others show a picture.
+    if (row.checked) {
+      action->setCheckable(true);
+    } else {
+      action->setIcon(CommandIcon(*row.icon));
+    }
     action->setStatusTip(FromProgramText(row.texts->prompt));
     action->setWhatsThis(FromProgramText(row.texts->prompt));
     if (*row.texts->tooltip) action->setToolTip(FromProgramText(row.texts->tooltip));
@@ -213,7 +228,22 @@ void CMainFrame::UpdateRecentFiles() {
 void CMainFrame::UpdateCommandUI() {
   for (const CommandRow& row : CommandTable()) {
     if (row.enabled) Action(row.id)->setEnabled(row.enabled(*m_view));
+    if (row.checked) Action(row.id)->setChecked(row.checked(*m_view));
   }
+}
+
+void CMainFrame::LoadSettings(const QString& settingsPath) {
+  const QString modern = settings::Read(settingsPath, kSettingsSection, kModernRuleKey);
+  m_view->m_addressRule = modern.toInt() == 1 ? AddressRule::kModern : AddressRule::kClassic;
+  UpdateCommandUI();
+}
+
+void CMainFrame::OnModernRule() {
+  const bool modern = !m_view->IsModernRule();
+  m_view->m_addressRule = modern ? AddressRule::kModern : AddressRule::kClassic;
+  // The choice holds for this run even when it cannot be kept for the next.
+  settings::Write(RecentFileList::SettingsPath(), kSettingsSection, kModernRuleKey,
+                  modern ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void CMainFrame::Dispatch(Id id) {

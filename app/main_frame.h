@@ -47,6 +47,8 @@ class CMainFrame : public QMainWindow {
   void ShowHelp();
   // Shows the recent-file list on the File menu.
   void UpdateRecentFiles();
+  // Takes the address rule from the settings file at `settingsPath`.
+  void LoadSettings(const QString& settingsPath);
   // A request from outside the window (another start of the program, the
   // desktop): shows and raises the window and, given a path, opens it as
   // File Open would, save prompt included.
@@ -64,6 +66,9 @@ class CMainFrame : public QMainWindow {
   void OnExit();
   void OnAbout();
   void OnContextHelp();
+  // Switches between the classic and the modern address rule and keeps the
+  // choice in the settings file.
+  void OnModernRule();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

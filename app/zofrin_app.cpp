@@ -55,6 +55,7 @@ void CZofrinApp::CreateFrame() {
   m_frame = std::make_unique<CMainFrame>(m_document.get());
   m_frame->Controller()->RecentFiles().Load(RecentFileList::SettingsPath());
   m_frame->UpdateRecentFiles();
+  m_frame->LoadSettings(RecentFileList::SettingsPath());
 }
 
 // Each list opened or saved goes to the desktop's recently used files too.

@@ -116,7 +116,7 @@ void CZofrinView::ChangeList(const ListChange& change) {
 bool CZofrinView::AcceptTyped(const std::string& text) {
   if (text.empty()) return false;
   // An address the rule rejects is taken only when the user insists.
-  return IsValidAddress(text) ||
+  return IsValidAddress(text, m_addressRule) ||
          MessageBoxes::Confirmation(this, FromProgramText(texts::kInvalidAddressConfirm)) ==
              QMessageBox::Yes;
 }
@@ -166,7 +166,7 @@ void CZofrinView::OnFind() {
   if (dialog.exec() != QDialog::Accepted) return;
   const std::string text = dialog.m_strAddress;
   if (text.empty()) return;
-  if (!IsValidAddress(text)) {
+  if (!IsValidAddress(text, m_addressRule)) {
     MessageBoxes::Confirmation(this, FromProgramText(texts::kInvalidAddressNotice),
                                QMessageBox::Ok);
     return;
@@ -227,6 +227,7 @@ void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
 
 void CZofrinView::OnExtractFromFiles() {
   CExtractDlg dialog(window());
+  dialog.SetAddressRule(m_addressRule);
   if (dialog.exec() != QDialog::Accepted) return;
   TransferIn(dialog.m_arrTransfer.Views());
 }
@@ -241,7 +242,7 @@ void CZofrinView::OnExtractFromClipboard() {
   const std::optional<std::string> text = GetClipboardText();
   if (!text) return;
   std::vector<std::string_view> found;
-  ForEachAddress(*text, [&](std::string_view address) { found.push_back(address); });
+  ForEachAddress(*text, m_addressRule, [&](std::string_view address) { found.push_back(address); });
   if (found.empty()) return;
   ChangeList([&](SortedAddressList& list, AddressSet& set) {
     MergeAddresses(list, set, found);

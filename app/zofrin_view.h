@@ -12,6 +12,7 @@
 
 #include "address/address_set.h"
 #include "address/sorted_list.h"
+#include "address/validity.h"
 #include "framework/list_pane.h"
 #include "resources/commands.h"
 
@@ -77,6 +78,8 @@ class CZofrinView : public QWidget {
   bool OnUpdateCopySelected() const;
   bool OnUpdateCopyGroup() const;
   bool OnUpdateExtractFromClipboard() const;
+  // Whether the modern address rule is chosen: the check mark of its item.
+  bool IsModernRule() const { return m_addressRule == AddressRule::kModern; }
 
   // The size of the form in pixels: the view is exactly this large.
   QSize FormSize() const;
@@ -85,6 +88,9 @@ class CZofrinView : public QWidget {
 
   int m_nGroupSize = 50;
   SortedAddressList m_listMain;
+  // The rule by which Add, Modify and Find judge what was typed and both
+  // extractions find addresses. The frame sets it from the settings.
+  AddressRule m_addressRule = AddressRule::kClassic;
 
  signals:
   // The list or its selection changed: enabling rules need evaluating.

@@ -320,22 +320,29 @@ void ReportScan(benchmark::State& state, std::size_t size, const Tally& tally) {
 }
 
 // The whole text in memory.
-void ScanInMemory(benchmark::State& state, int kind) {
+void ScanInMemoryBy(benchmark::State& state, int kind, AddressRule rule) {
   const std::string& text = ScanText(kind);
   Tally tally;
   for (auto _ : state) {
     tally = {};
-    ForEachAddress(text, tally);
+    ForEachAddress(text, rule, tally);
     benchmark::DoNotOptimize(tally);
   }
   ReportScan(state, text.size(), tally);
 }
 
+void ScanInMemory(benchmark::State& state, int kind) {
+  ScanInMemoryBy(state, kind, AddressRule::kClassic);
+}
+void ScanInMemoryModern(benchmark::State& state, int kind) {
+  ScanInMemoryBy(state, kind, AddressRule::kModern);
+}
+
 // The text fed in 512 KiB pieces with the 512-byte block rule, as a file is
 // scanned, but without the system calls.
-void ScanStreamed(benchmark::State& state, int kind) {
+void ScanStreamedBy(benchmark::State& state, int kind, AddressRule rule) {
   const std::string& text = ScanText(kind);
-  StreamScanner scanner;
+  StreamScanner scanner(rule);
   Tally tally;
   for (auto _ : state) {
     tally = {};
@@ -350,6 +357,13 @@ void ScanStreamed(benchmark::State& state, int kind) {
     benchmark::DoNotOptimize(tally);
   }
   ReportScan(state, text.size(), tally);
+}
+
+void ScanStreamed(benchmark::State& state, int kind) {
+  ScanStreamedBy(state, kind, AddressRule::kClassic);
+}
+void ScanStreamedModern(benchmark::State& state, int kind) {
+  ScanStreamedBy(state, kind, AddressRule::kModern);
 }
 
 // The text read from a file (in the page cache) by ScanFileText.
@@ -441,10 +455,9 @@ void RegisterScanBenchmarks() {
     void (*run)(benchmark::State&, int);
   };
   static const Entry kEntries[] = {
-      {"Scan/InMemory", ScanInMemory},
-      {"Scan/Streamed", ScanStreamed},
-      {"Scan/FromFile", ScanFile},
-      {"Scan/MemchrCount", MemchrCount},
+      {"Scan/InMemory", ScanInMemory}, {"Scan/InMemoryModern", ScanInMemoryModern},
+      {"Scan/Streamed", ScanStreamed}, {"Scan/StreamedModern", ScanStreamedModern},
+      {"Scan/FromFile", ScanFile},     {"Scan/MemchrCount", MemchrCount},
   };
   for (int kind = 0; kind < 3; ++kind) {
     for (const Entry& entry : kEntries) {

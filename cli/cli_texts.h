@@ -23,9 +23,10 @@ inline constexpr char kHelp[] =
     "line feed (export: CR LF).\n"
     "\n"
     "Commands:\n"
-    "  validate [--invalid] [TEXT...]       print the TEXTs (or input lines) that are\n"
+    "  validate [--invalid] [--modern] [TEXT...]\n"
+    "                                       print the TEXTs (or input lines) that are\n"
     "                                       valid addresses\n"
-    "  extract [--unique] [--sorted] [--into LIST] [FILE...]\n"
+    "  extract [--unique] [--sorted] [--into LIST] [--modern] [FILE...]\n"
     "                                       print the addresses found in files, or merge\n"
     "                                       them into LIST\n"
     "  list [--sorted] [--count] LIST       print the addresses of a list file\n"
@@ -33,7 +34,8 @@ inline constexpr char kHelp[] =
     "  difference LIST1 LIST2 -o OUT        addresses of LIST1 that LIST2 lacks (\"-\")\n"
     "  intersection LIST1 LIST2 -o OUT      addresses of both lists (\"*\")\n"
     "  split LIST ADDRESS -o ABOVE BELOW    cut LIST at ADDRESS (\"/\")\n"
-    "  add [--force] LIST ADDRESS...        add addresses to LIST\n"
+    "  add [--force] [--modern] LIST ADDRESS...\n"
+    "                                       add addresses to LIST\n"
     "  remove LIST ADDRESS...               remove addresses from LIST\n"
     "  export [--commas] [--group-size N --group K] LIST\n"
     "                                       print addresses as the Clipboard copy does\n"
@@ -42,6 +44,8 @@ inline constexpr char kHelp[] =
     "\n"
     "Run 'zofrin-cli COMMAND --help' for a command's details. Options may stand\n"
     "anywhere after COMMAND; '--' ends them, so that an operand may begin with '-'.\n"
+    "--modern judges and finds addresses by the modern rule, as the desktop\n"
+    "program's Edit > Modern address rule does (see 'zofrin-cli validate --help').\n"
     "\n"
     "Output files are replaced whole: written to a new file in the same folder, then\n"
     "renamed, so a failed write leaves the old file as it was. Files named on the\n"
@@ -56,7 +60,7 @@ inline constexpr char kExitStatus[] =
     "\n"
     "Exit status: 0 success, 1 failure (reported on standard error), 2 usage error.\n";
 
-inline constexpr char kValidateUsage[] = "zofrin-cli validate [--invalid] [TEXT...]";
+inline constexpr char kValidateUsage[] = "zofrin-cli validate [--invalid] [--modern] [TEXT...]";
 inline constexpr char kValidateHelp[] =
     "Prints each TEXT that is a valid address, one per line. Without TEXT, each line\n"
     "of standard input is tested: a line feed ends a line, one carriage return before\n"
@@ -67,12 +71,19 @@ inline constexpr char kValidateHelp[] =
     "its last '.'; no part begins with '.', and the first '.' of a part is not its\n"
     "last character.\n"
     "\n"
+    "A valid address by the modern rule: letters, digits and . _ - + ' % before a\n"
+    "single '@', no '.' first or last there and no two together; after it labels of\n"
+    "letters, digits and '-' (none beginning or ending with '-') joined by single\n"
+    "dots, the last label two or more letters of any length. Letter case\n"
+    "counts under both rules.\n"
+    "\n"
     "  --invalid   print the texts that fail instead\n"
+    "  --modern    test by the modern rule\n"
     "\n"
     "Exit status: 0 when every text passed, 1 when any failed, 2 usage error.\n";
 
 inline constexpr char kExtractUsage[] =
-    "zofrin-cli extract [--unique] [--sorted] [--into LIST] [FILE...]";
+    "zofrin-cli extract [--unique] [--sorted] [--into LIST] [--modern] [FILE...]";
 inline constexpr char kExtractHelp[] =
     "Prints every address found in the FILEs, in the order found, duplicates kept.\n"
     "Each FILE is scanned on its own, as the desktop program's extraction dialog\n"
@@ -80,6 +91,10 @@ inline constexpr char kExtractHelp[] =
     "joined. Without FILE, or for '-', standard input is read whole and cut at its\n"
     "first zero byte, as Clipboard text is. A FILE that cannot be read is reported\n"
     "and skipped.\n"
+    "\n"
+    "An address is taken whole or not at all: a piece of a longer address, such as\n"
+    "news@example.com in ann+news@example.com, is not taken, and dots and hyphens\n"
+    "after an address, such as a sentence's full stop, are left out.\n"
     "\n"
     "  --unique     print only the first occurrence of each address (letter case\n"
     "               counts: Ann@x.com and ann@x.com are two addresses)\n"
@@ -90,7 +105,9 @@ inline constexpr char kExtractHelp[] =
     "                 found N, new M, total T\n"
     "               N: addresses found, every occurrence; M: those LIST did not hold\n"
     "               before, each counted once; T: addresses LIST holds now. A LIST\n"
-    "               that cannot be read is reported and left as it is.\n";
+    "               that cannot be read is reported and left as it is.\n"
+    "  --modern     find addresses by the modern rule (see 'zofrin-cli validate\n"
+    "               --help'): ann+news@example.com and o'brien@example.info too\n";
 
 inline constexpr char kListUsage[] = "zofrin-cli list [--sorted] [--count] LIST";
 inline constexpr char kListHelp[] =
@@ -124,14 +141,15 @@ inline constexpr char kSplitHelp[] =
     "  -o ABOVE BELOW   the two list files to write (replaced when they exist); they\n"
     "                   must be two different files\n";
 
-inline constexpr char kAddUsage[] = "zofrin-cli add [--force] LIST ADDRESS...";
+inline constexpr char kAddUsage[] = "zofrin-cli add [--force] [--modern] LIST ADDRESS...";
 inline constexpr char kAddHelp[] =
     "Adds each ADDRESS to the list file LIST, which is created when missing. An\n"
     "ADDRESS the list holds already stays in it once. An ADDRESS that is not a valid\n"
     "address (see 'zofrin-cli validate --help') is refused and reported; the others\n"
     "are still added. An empty ADDRESS is never added.\n"
     "\n"
-    "  --force   add invalid addresses too\n";
+    "  --force   add invalid addresses too\n"
+    "  --modern  judge addresses by the modern rule\n";
 
 inline constexpr char kRemoveUsage[] = "zofrin-cli remove LIST ADDRESS...";
 inline constexpr char kRemoveHelp[] =

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "address/validity.h"
 #include "cli/args.h"
 #include "cli/output.h"
 
@@ -27,6 +28,9 @@ inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 // A usage error of `command`.
 int CommandUsageError(const Command& command, std::string_view message);
+
+// The address rule asked for: the modern one with --modern.
+AddressRule RuleOf(const Args& args);
 
 int RunValidate(const Command& command, const Args& args, Cli& cli);
 int RunExtract(const Command& command, const Args& args, Cli& cli);

@@ -268,13 +268,14 @@ int RunSplit(const Command& command, const Args& args, Cli& cli) {
 int RunAdd(const Command&, const Args& args, Cli& cli) {
   const std::string_view path = args.operands[0];
   const bool force = args.Has("--force");
+  const AddressRule rule = RuleOf(args);
   AddressSet set;
   if (!ReadList(path, set, cli, IfMissing::kStartEmpty)) return cli.Finish();
   bool added = false;
   for (std::size_t i = 1; i < args.operands.size(); ++i) {
     const std::string_view address = args.operands[i];
     // The Add command does nothing with an empty text, whatever it is told.
-    if (address.empty() || (!force && !IsValidAddress(address))) {
+    if (address.empty() || (!force && !IsValidAddress(address, rule))) {
       cli.Error(std::string(address) + ": " + texts::kInvalidAddressNotice);
       continue;
     }

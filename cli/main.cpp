@@ -13,12 +13,13 @@
 namespace zofrin::cli {
 namespace {
 
-constexpr OptionRule kValidateOptions[] = {{"--invalid", 0}};
-constexpr OptionRule kExtractOptions[] = {{"--unique", 0}, {"--sorted", 0}, {"--into", 1}};
+constexpr OptionRule kValidateOptions[] = {{"--invalid", 0}, {"--modern", 0}};
+constexpr OptionRule kExtractOptions[] = {
+    {"--unique", 0}, {"--sorted", 0}, {"--into", 1}, {"--modern", 0}};
 constexpr OptionRule kListOptions[] = {{"--sorted", 0}, {"--count", 0}};
 constexpr OptionRule kSetOperationOptions[] = {{"-o", 1}};
 constexpr OptionRule kSplitOptions[] = {{"-o", 2}};
-constexpr OptionRule kAddOptions[] = {{"--force", 0}};
+constexpr OptionRule kAddOptions[] = {{"--force", 0}, {"--modern", 0}};
 constexpr OptionRule kExportOptions[] = {{"--commas", 0}, {"--group-size", 1}, {"--group", 1}};
 
 const Command kCommands[] = {
@@ -114,6 +115,10 @@ int Run(int argc, char** argv) {
 
 int CommandUsageError(const Command& command, std::string_view message) {
   return UsageError(message, command.usage, command.name);
+}
+
+AddressRule RuleOf(const Args& args) {
+  return args.Has("--modern") ? AddressRule::kModern : AddressRule::kClassic;
 }
 
 }  // namespace zofrin::cli

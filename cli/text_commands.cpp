@@ -73,10 +73,10 @@ void ForEachInputLine(Cli& cli, LineFn&& line) {
 // be opened or read is reported; the addresses found before a read failure
 // stand.
 template <class Collector, class Sink, class DeliverFile>
-void ScanSources(std::span<const std::string_view> files, Cli& cli, Sink&& sink,
+void ScanSources(std::span<const std::string_view> files, AddressRule rule, Cli& cli, Sink&& sink,
                  DeliverFile&& deliverFile) {
   auto scanStandardInput = [&] {
-    StreamScanner scanner;
+    StreamScanner scanner(rule);
     InputFile input;
     if (input.OpenStandardInput() != FileErrorCause::kNone) {
       cli.Error(cli_texts::kStandardInputIsFolder);
@@ -92,7 +92,7 @@ void ScanSources(std::span<const std::string_view> files, Cli& cli, Sink&& sink,
     if (batch.size() == 1) {
       // A single file streams straight through: memory stays bounded however
       // much it holds.
-      StreamScanner scanner;
+      StreamScanner scanner(rule);
       InputFile file;
       FileErrorCause cause = file.Open(batch[0]);
       if (cause == FileErrorCause::kNone) {
@@ -102,11 +102,18 @@ void ScanSources(std::span<const std::string_view> files, Cli& cli, Sink&& sink,
       batch.clear();
       return;
     }
-    ExtractFromFiles<Collector>(batch, threads, [&](std::size_t index, Collector& result) {
-      deliverFile(result);
-      if (result.openCause != FileErrorCause::kNone) cli.FileError(result.openCause, batch[index]);
-      if (result.readCause != FileErrorCause::kNone) cli.FileError(result.readCause, batch[index]);
-    });
+    ExtractFromFiles<Collector>(
+        batch, threads,
+        [&](std::size_t index, Collector& result) {
+          deliverFile(result);
+          if (result.openCause != FileErrorCause::kNone) {
+            cli.FileError(result.openCause, batch[index]);
+          }
+          if (result.readCause != FileErrorCause::kNone) {
+            cli.FileError(result.readCause, batch[index]);
+          }
+        },
+        nullptr, rule);
     batch.clear();
   };
   for (const std::string_view path : files) {
@@ -121,8 +128,8 @@ void ScanSources(std::span<const std::string_view> files, Cli& cli, Sink&& sink,
 }
 
 template <class Sink>
-void ScanSources(std::span<const std::string_view> files, Cli& cli, Sink&& sink) {
-  ScanSources<FileAddresses>(files, cli, sink, [&](FileAddresses& result) {
+void ScanSources(std::span<const std::string_view> files, AddressRule rule, Cli& cli, Sink&& sink) {
+  ScanSources<FileAddresses>(files, rule, cli, sink, [&](FileAddresses& result) {
     for (std::size_t i = 0; i < result.found.Size(); ++i) sink(result.found[i]);
   });
 }
@@ -192,7 +199,8 @@ class CollectedAddresses {
   std::vector<Item> m_items;
 };
 
-int ExtractInto(std::string_view listPath, std::span<const std::string_view> files, Cli& cli) {
+int ExtractInto(std::string_view listPath, std::span<const std::string_view> files,
+                AddressRule rule, Cli& cli) {
   const std::string path(listPath);
   AddressSet set;
   const ListFileError read = ReadListFile(path, set);
@@ -207,7 +215,7 @@ int ExtractInto(std::string_view listPath, std::span<const std::string_view> fil
   // The merge leaves in the set what storing each address in turn does: a
   // new key in front of its chain, a known one in its place with an empty
   // value.
-  ScanSources(files, cli, [&](std::string_view address) {
+  ScanSources(files, rule, cli, [&](std::string_view address) {
     ++found;
     if (set.Store(address, {})) ++fresh;
   });
@@ -225,9 +233,10 @@ int ExtractInto(std::string_view listPath, std::span<const std::string_view> fil
 
 int RunValidate(const Command&, const Args& args, Cli& cli) {
   const bool printInvalid = args.Has("--invalid");
+  const AddressRule rule = RuleOf(args);
   bool allPassed = true;
   auto test = [&](std::string_view text) {
-    const bool valid = IsValidAddress(text);
+    const bool valid = IsValidAddress(text, rule);
     allPassed = allPassed && valid;
     if (valid != printInvalid) cli.Out().Line(text);
   };
@@ -243,26 +252,27 @@ int RunValidate(const Command&, const Args& args, Cli& cli) {
 int RunExtract(const Command& command, const Args& args, Cli& cli) {
   const bool unique = args.Has("--unique");
   const bool sorted = args.Has("--sorted");
+  const AddressRule rule = RuleOf(args);
   const std::span<const std::string_view> files = args.operands;
   if (const auto into = args.Values("--into"); !into.empty()) {
     if (unique || sorted) {
       return CommandUsageError(command, "--into cannot be combined with --unique or --sorted");
     }
-    return ExtractInto(into[0], files, cli);
+    return ExtractInto(into[0], files, rule, cli);
   }
   Output& out = cli.Out();
   if (sorted) {
     CollectedAddresses collected;
-    ScanSources(files, cli, [&](std::string_view address) { collected.Add(address); });
+    ScanSources(files, rule, cli, [&](std::string_view address) { collected.Add(address); });
     collected.PrintSorted(out, unique);
   } else if (unique) {
     AddressSet seen;
-    ScanSources(files, cli, [&](std::string_view address) {
+    ScanSources(files, rule, cli, [&](std::string_view address) {
       if (seen.Store(address, {})) out.Line(address);
     });
   } else {
     ScanSources<FileLines>(
-        files, cli, [&](std::string_view address) { out.Line(address); },
+        files, rule, cli, [&](std::string_view address) { out.Line(address); },
         [&](FileLines& lines) { out.Put(lines.text); });
   }
   return cli.Finish();

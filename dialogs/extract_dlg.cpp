@@ -30,7 +30,8 @@ namespace {
 // Cancel is heard; the addresses are handed over once it has finished.
 class ExtractionRun {
  public:
-  explicit ExtractionRun(std::vector<std::string> paths) : m_paths(std::move(paths)) {
+  ExtractionRun(std::vector<std::string> paths, AddressRule rule)
+      : m_paths(std::move(paths)), m_rule(rule) {
     for (const std::string& path : m_paths) {
       InputFile file;
       if (file.Open(path) == FileErrorCause::kNone) m_total += file.Size();
@@ -70,7 +71,7 @@ class ExtractionRun {
       ExtractFromFiles<FileSortedAddresses>(
           m_paths, std::max(1u, std::thread::hardware_concurrency()),
           [this](std::size_t, FileSortedAddresses& result) { m_found.AppendRun(result.found); },
-          &m_control);
+          &m_control, m_rule);
     } catch (const std::bad_alloc&) {
       // Out of memory: what was gathered before stands, as after a Cancel.
     }
@@ -79,6 +80,7 @@ class ExtractionRun {
   }
 
   std::vector<std::string> m_paths;
+  AddressRule m_rule;
   std::uint64_t m_total = 0;
   SortedBatch m_found;
   std::thread m_thread;
@@ -253,7 +255,7 @@ void CExtractDlg::OnExtract() {
   BusyCursor busy;
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < m_listFiles.Count(); ++i) paths.emplace_back(m_listFiles.Text(i));
-  ExtractionRun run(std::move(paths));
+  ExtractionRun run(std::move(paths), m_rule);
   QEventLoop loop;
   run.Start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
 

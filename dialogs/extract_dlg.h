@@ -10,6 +10,7 @@
 
 #include "address/sorted_list.h"
 #include "address/string_array.h"
+#include "address/validity.h"
 
 class QPushButton;
 
@@ -47,6 +48,8 @@ class CExtractDlg : public QDialog {
   CListPane* AddressesPane() const { return m_paneAddresses; }
   // How long extraction may run before its progress is shown, in ms.
   void SetProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
+  // The rule Extract finds addresses by; the classic one unless set.
+  void SetAddressRule(AddressRule rule) { m_rule = rule; }
 
  private:
   void OnInitDialog();
@@ -59,6 +62,7 @@ class CExtractDlg : public QDialog {
   CountLabel* m_fileCount;
   CountLabel* m_addressCount;
   int m_progressDelay = 500;
+  AddressRule m_rule = AddressRule::kClassic;
 };
 
 }  // namespace zofrin

@@ -1,11 +1,9 @@
 #include "framework/recent_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
 
+#include "framework/settings_file.h"
 #include "framework/text_codec.h"
 
 namespace zofrin {
@@ -13,24 +11,9 @@ namespace {
 
 const QString kSection = QStringLiteral("Recent File List");
 
-bool IsSectionLine(const QString& line) {
-  const QString trimmed = line.trimmed();
-  return trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'));
-}
-
-QString SectionName(const QString& line) {
-  const QString trimmed = line.trimmed();
-  return trimmed.mid(1, trimmed.size() - 2).trimmed();
-}
-
-QStringList ReadLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-  QStringList lines;
-  QTextStream in(&file);
-  while (!in.atEnd()) lines << in.readLine();
-  return lines;
-}
+using settings::IsSectionLine;
+using settings::ReadLines;
+using settings::SectionName;
 
 // A name is written as it is, unless it holds what a settings line cannot
 // (a line break, bytes that are not UTF-8) or could be mistaken for a
@@ -180,13 +163,7 @@ bool RecentFileList::Save(const QString& settingsPath) const {
     if (!out.isEmpty() && !out.last().isEmpty()) out << QString();
     writeSection();
   }
-  QDir().mkpath(QFileInfo(settingsPath).absolutePath());
-  QSaveFile file(settingsPath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-  QTextStream stream(&file);
-  for (const QString& line : out) stream << line << '\n';
-  stream.flush();
-  return file.commit();
+  return settings::WriteLines(settingsPath, out);
 }
 
 }  // namespace zofrin

@@ -26,6 +26,7 @@ enum Id : int {
   kCopyGroupCommas = 32786,
   kListsOperations = 32787,
   kExtractFromClipboard = 32788,
+  kModernRule = 32789,
   // Standard commands.
   kFileNew = 57600,
   kFileOpen = 57601,
@@ -86,6 +87,9 @@ inline constexpr CommandTexts kUnselectAll{"&Unselect All ", "Unselect all selec
                                            "Unselect all"};
 inline constexpr CommandTexts kInvertSelection{"&Invert selection", "Change selection/unselection",
                                                "Change selection/unselection"};
+inline constexpr CommandTexts kModernRule{"Modern address &rule",
+                                          "Accept addresses with + ' % and endings of any length",
+                                          "Modern address rule"};
 inline constexpr CommandTexts kFind{"&Find...", "Find adress in the list", "Find adress"};
 inline constexpr CommandTexts kCopySelected{"&Copy selected addresses to Clipboard",
                                             "Copy selected addresses to Clipboard",

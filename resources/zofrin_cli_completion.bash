@@ -37,12 +37,12 @@ _zofrin_cli() {
 
   local command=${COMP_WORDS[1]} options="" lists=0
   case $command in
-    validate) options="--invalid" ;;
-    extract) options="--unique --sorted --into" ;;
+    validate) options="--invalid --modern" ;;
+    extract) options="--unique --sorted --into --modern" ;;
     list) options="--sorted --count"; lists=1 ;;
     union | difference | intersection) options="-o"; lists=2 ;;
     split) options="-o"; lists=1 ;;
-    add) options="--force"; lists=1 ;;
+    add) options="--force --modern"; lists=1 ;;
     remove) lists=1 ;;
     export) options="--commas --group-size --group"; lists=1 ;;
     help)

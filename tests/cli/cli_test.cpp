@@ -471,6 +471,67 @@ TEST_F(CliTest, SplitNeedsTheAddressByteForByte) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"empty.lse", "list.lse"}));
 }
 
+// ------------------------------------------------------------ --modern
+
+// --modern judges and finds addresses by the modern rule wherever an address
+// is judged: in validate, in add, and in extract from standard input, from
+// one file, from several files and into a list. Without it, the classic rule.
+TEST_F(CliTest, ModernRuleWhereAskedFor) {
+  constexpr std::string_view text =
+      "Mail ann+news@example.info, o'brien@example.ie or 'bob@example.com'.\n"
+      "Not user@example.c0m, x@my_host.example.org\n";
+  const std::string classic =
+      Lines({"bob@example.com", "user@example.c0m", "x@my_host.example.org"});
+  const std::string modern =
+      Lines({"ann+news@example.info", "o'brien@example.ie", "bob@example.com"});
+  const std::string file = Write("mail.txt", text);
+  const std::string other = Write("other.txt", "too: bob@example.com.");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"extract"}, std::string(text), classic},
+      {{"extract", "--modern"}, std::string(text), modern},
+      {{"extract", file}, "", classic},
+      {{"extract", "--modern", file}, "", modern},
+      {{"extract", file, other, "--modern"}, "", modern + "bob@example.com\n"},
+      {{"extract", "--modern", "--unique", "--sorted", file, other},
+       "",
+       Lines({"ann+news@example.info", "bob@example.com", "o'brien@example.ie"})},
+      {{"validate", "--modern", "ann+news@example.info", "o'brien@example.ie", "a@b.c0m"},
+       "",
+       Lines({"ann+news@example.info", "o'brien@example.ie"})},
+      {{"validate", "ann+news@example.info", "x@my_host.example.org"},
+       "",
+       Lines({"x@my_host.example.org"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CliResult r = RunCli(c.args, c.input);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+
+  const std::string list = Path("list.lse");
+  CliResult r = RunCli({"extract", "--modern", "--into", list, file});
+  EXPECT_EQ(r.out, "found 3, new 3, total 3\n");
+  EXPECT_EQ(Read(list),
+            ListBytes({"ann+news@example.info", "o'brien@example.ie", "bob@example.com"}));
+  r = RunCli({"add", list, "eve+x@example.online"});
+  EXPECT_EQ(r.err,
+            "zofrin-cli: eve+x@example.online: This address is not a valid Email address!\n");
+  EXPECT_EQ(r.exit, 1);
+  r = RunCli({"add", "--modern", list, "eve+x@example.online", "x@my_host.example.org"});
+  EXPECT_EQ(r.err,
+            "zofrin-cli: x@my_host.example.org: This address is not a valid Email address!\n");
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(RunCli({"list", "--sorted", list}).out,
+            Lines({"ann+news@example.info", "bob@example.com", "eve+x@example.online",
+                   "o'brien@example.ie"}));
+}
+
 // -------------------------------------------------------------- add, remove
 
 TEST_F(CliTest, AddRefusesInvalidAddressesUnlessForced) {

@@ -44,6 +44,8 @@ expect "" union a.lse B.LSE ""
 expect "B.LSE a.lse lists" union a.lse B.LSE -o ""
 expect "B.LSE a.lse lists" split a.lse ann@example.com -o above.lse ""
 expect "" add a.lse ""
+expect "--force --help --modern" add --
+expect "--modern" extract --m
 expect "" export --group-size ""
 expect "a.lse" export --group 3 a
 expect "B.LSE a.lse lists" extract --into ""

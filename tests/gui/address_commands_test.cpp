@@ -31,6 +31,7 @@
 #include "app/zofrin_view.h"
 #include "framework/dialog_units.h"
 #include "framework/document_controller.h"
+#include "framework/settings_file.h"
 #include "gui_test_support.h"
 
 using namespace zofrin;
@@ -795,7 +796,9 @@ class AddressCommandsTest : public QObject {
     QTest::addColumn<QList<int>>("selectedAfter");  // of the list afterwards
     // The list holds ann (selected), bob and dan (selected).
     QTest::newRow("sentence-ending dot") << "Write to user@example.com. Thanks"
-                                         << QStringList{"user@example.com."} << QList<int>{0, 2};
+                                         << QStringList{"user@example.com"} << QList<int>{0, 2};
+    QTest::newRow("piece of a longer address")
+        << "from ann+news@example.com or o'brien@example.org" << QStringList{} << QList<int>{0, 2};
     QTest::newRow("same address three times")
         << "eve@example.com, eve@example.com; <eve@example.com>" << QStringList{"eve@example.com"}
         << QList<int>{0, 2};
@@ -935,6 +938,54 @@ class AddressCommandsTest : public QObject {
     QVERIFY(!m_document->IsModified());
     QApplication::clipboard()->clear();
     ExpectEnabled(kExtractFromClipboard, false);
+  }
+
+  // --- the address rule ------------------------------------------------------
+
+  // Edit > Modern address rule switches the rule that Add judges by (and
+  // the Clipboard's extraction finds by), shows it with its check mark and
+  // keeps it in the settings file, where the next start finds it.
+  void modernRuleSwitchesAdd() {
+    QAction* item = m_frame->Action(kModernRule);
+    QVERIFY(item->isCheckable());
+    QVERIFY(!item->isChecked());
+    const QString typed = QStringLiteral("ann+news@example.online");
+    auto add = [&] {
+      m_driver.Next([&](QDialog* dialog) { TypeAndOk(dialog, typed); });
+      m_frame->Dispatch(kAdd);
+    };
+
+    MessageBoxes::QueueAnswer(QMessageBox::No);
+    add();
+    auto shown = MessageBoxes::TakeShown();
+    QCOMPARE(shown.size(), std::size_t(1));
+    ExpectBox(shown[0], "Confirmation", kConfirmText, QMessageBox::Question,
+              QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(m_view->m_listMain.Empty());
+
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QCOMPARE(settings::Read(SettingsFile(), "Settings", "ModernRule"), QStringLiteral("1"));
+    add();
+    QVERIFY(MessageBoxes::TakeShown().empty());
+    QCOMPARE(Texts(m_view->m_listMain), QStringList{typed});
+    QApplication::clipboard()->setText("Ask o'brien@example.info.");
+    m_frame->Dispatch(kExtractFromClipboard);
+    QCOMPARE(Texts(m_view->m_listMain), QStringList({typed, "o'brien@example.info"}));
+    {
+      CZofrinDoc document;
+      CMainFrame next(&document);
+      next.LoadSettings(SettingsFile());
+      QVERIFY(next.Action(kModernRule)->isChecked());
+      QVERIFY(next.View()->IsModernRule());
+    }
+
+    item->trigger();
+    QVERIFY(!item->isChecked());
+    QCOMPARE(settings::Read(SettingsFile(), "Settings", "ModernRule"), QStringLiteral("0"));
+    MessageBoxes::QueueAnswer(QMessageBox::No);
+    add();
+    QCOMPARE(MessageBoxes::TakeShown().size(), std::size_t(1));
   }
 
  private:

@@ -59,5 +59,68 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{"LongLocalPart", std::string(100000, 'a') + "@b.cd", true}),
     [](const testing::TestParamInfo<ValidityCase>& info) { return info.param.name; });
 
+class ModernValidityTest : public testing::TestWithParam<ValidityCase> {};
+
+TEST_P(ModernValidityTest, Decides) {
+  EXPECT_EQ(IsValidAddress(GetParam().text, AddressRule::kModern), GetParam().valid)
+      << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModernValidityTest,
+    testing::Values(ValidityCase{"Plain", "user@example.com", true},
+                    ValidityCase{"Plus", "user+news@example.com", true},
+                    ValidityCase{"Apostrophe", "o'brien@example.ie", true},
+                    ValidityCase{"Percent", "user%host@relay.example.org", true},
+                    ValidityCase{"MarksFirstAndLast", "+'%@example.com", true},
+                    ValidityCase{"DotsAndMarks", "first.last_-x@example.com", true},
+                    ValidityCase{"LongLastLabel", "ann@example.international", true},
+                    ValidityCase{"ManyLabels", "ann@mail.ex-ample.co.uk", true},
+                    ValidityCase{"DigitLabels", "ann@123.4example.io", true},
+                    ValidityCase{"SixChars", "a@b.cd", true},
+                    ValidityCase{"UpperCase", "ANN@EXAMPLE.COM", true},
+                    ValidityCase{"LongLocalPart", std::string(100000, 'a') + "@b.cd", true},
+                    ValidityCase{"Empty", "", false},
+                    ValidityCase{"NoAt", "userexample.com", false},
+                    ValidityCase{"AtFirst", "@example.com", false},
+                    ValidityCase{"AtLast", "user@", false},
+                    ValidityCase{"SecondAt", "user@mail@example.com", false},
+                    ValidityCase{"DoubleAt", "user@@example.com", false},
+                    ValidityCase{"LocalStartsWithDot", ".user@example.com", false},
+                    ValidityCase{"LocalEndsWithDot", "user.@example.com", false},
+                    ValidityCase{"LocalEndsWithSecondDot", "us.er.@example.com", false},
+                    ValidityCase{"TwoDotsInLocal", "us..er@example.com", false},
+                    ValidityCase{"NoDotInDomain", "user@localhost", false},
+                    ValidityCase{"DomainStartsWithDot", "user@.example.com", false},
+                    ValidityCase{"DomainEndsWithDot", "user@example.com.", false},
+                    ValidityCase{"TwoDotsInDomain", "user@exa..mple.com", false},
+                    ValidityCase{"LabelStartsWithHyphen", "user@-example.com", false},
+                    ValidityCase{"LabelEndsWithHyphen", "user@example-.com", false},
+                    ValidityCase{"LastLabelHyphen", "user@example.c-m", false},
+                    ValidityCase{"UnderscoreInDomain", "user@ex_ample.com", false},
+                    ValidityCase{"MarkInDomain", "user@exam+ple.com", false},
+                    ValidityCase{"OneLetterLastLabel", "user@example.c", false},
+                    ValidityCase{"DigitInLastLabel", "user@example.c0m", false},
+                    ValidityCase{"DigitsOnlyLastLabel", "user@1.2", false},
+                    ValidityCase{"AddressLiteral", "user@[192.0.2.1]", false},
+                    ValidityCase{"QuotedLocalPart", "\"ann\"@example.com", false},
+                    ValidityCase{"SpaceInLocal", "first last@example.com", false},
+                    ValidityCase{"LeadingSpace", " user@example.com", false},
+                    ValidityCase{"TrailingSpace", "user@example.com ", false},
+                    ValidityCase{"HighByteInLocal", "us\xE9r@example.com", false},
+                    ValidityCase{"HighByteInDomain", "user@ex\xE4mple.com", false},
+                    ValidityCase{"ZeroByte", Bytes("user@exa\0mple.com"), false},
+                    // The marks text puts around addresses stay delimiters.
+                    ValidityCase{"Equals", "email=ann@example.com", false},
+                    ValidityCase{"Slash", "a/b@example.com", false},
+                    ValidityCase{"Question", "a?b@example.com", false},
+                    ValidityCase{"Ampersand", "a&b@example.com", false},
+                    ValidityCase{"Braces", "{ann}@example.com", false},
+                    ValidityCase{"Bar", "a|b@example.com", false},
+                    ValidityCase{"Exclamation", "a!b@example.com", false},
+                    ValidityCase{"Hash", "a#b@example.com", false},
+                    ValidityCase{"Dollar", "a$b@example.com", false}),
+    [](const testing::TestParamInfo<ValidityCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zofrin
