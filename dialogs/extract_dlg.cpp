@@ -20,6 +20,7 @@
 #include "framework/list_pane.h"
 #include "framework/rule_label.h"
 #include "framework/text_codec.h"
+#include "readers/document_reader.h"
 #include "resources/accessible_texts.h"
 #include "resources/texts.h"
 
@@ -57,6 +58,8 @@ class ExtractionRun {
   std::uint64_t Total() const { return m_total; }
   std::uint64_t BytesDone() const { return m_control.bytesDone; }
   std::size_t FileIndex() const { return m_control.fileIndex; }
+  // What is being read: a file, or a member of one.
+  std::string Source() const { return m_control.Source(); }
   const std::vector<std::string>& Paths() const { return m_paths; }
   SortedBatch& Found() { return m_found; }
 
@@ -70,7 +73,7 @@ class ExtractionRun {
       ExtractFromFiles<FileSortedAddresses>(
           m_paths, std::max(1u, std::thread::hardware_concurrency()),
           [this](std::size_t, FileSortedAddresses& result) { m_found.AppendRun(result.found); },
-          &m_control);
+          &m_control, &m_reader);
     } catch (const std::bad_alloc&) {
       // Out of memory: what was gathered before stands, as after a Cancel.
     }
@@ -79,6 +82,7 @@ class ExtractionRun {
   }
 
   std::vector<std::string> m_paths;
+  const DocumentReader m_reader;
   std::uint64_t m_total = 0;
   SortedBatch m_found;
   std::thread m_thread;
@@ -281,8 +285,9 @@ void CExtractDlg::OnExtract() {
       // Progress is only shown: a failure to show it is let pass, so that
       // nothing is thrown into the event loop.
       try {
-        const std::size_t index = run.FileIndex();
-        progress.setLabelText(FormatText(texts::kReadingFile, PathToQString(run.Paths()[index]),
+        std::string source = run.Source();
+        if (source.empty()) source = run.Paths()[run.FileIndex()];
+        progress.setLabelText(FormatText(texts::kReadingFile, PathToQString(source),
                                          QStringLiteral("%1 / %2 MB")
                                              .arg(run.BytesDone() / 1048576.0, 0, 'f', 1)
                                              .arg(run.Total() / 1048576.0, 0, 'f', 1)));
