@@ -18,6 +18,7 @@
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
+#include "framework/message_box.h"
 #include "framework/rule_label.h"
 #include "framework/text_codec.h"
 #include "readers/document_reader.h"
@@ -62,6 +63,9 @@ class ExtractionRun {
   std::string Source() const { return m_control.Source(); }
   const std::vector<std::string>& Paths() const { return m_paths; }
   SortedBatch& Found() { return m_found; }
+  // The files, or members of them, that a reader of their format could not
+  // read whole: damaged, encrypted, or past a bound.
+  const std::vector<SourceProblem>& Problems() const { return m_problems; }
 
  private:
   void Run() {
@@ -72,7 +76,10 @@ class ExtractionRun {
     try {
       ExtractFromFiles<FileSortedAddresses>(
           m_paths, std::max(1u, std::thread::hardware_concurrency()),
-          [this](std::size_t, FileSortedAddresses& result) { m_found.AppendRun(result.found); },
+          [this](std::size_t, FileSortedAddresses& result) {
+            m_found.AppendRun(result.found);
+            m_problems.insert(m_problems.end(), result.problems.begin(), result.problems.end());
+          },
           &m_control, &m_reader);
     } catch (const std::bad_alloc&) {
       // Out of memory: what was gathered before stands, as after a Cancel.
@@ -85,6 +92,7 @@ class ExtractionRun {
   const DocumentReader m_reader;
   std::uint64_t m_total = 0;
   SortedBatch m_found;
+  std::vector<SourceProblem> m_problems;
   std::thread m_thread;
   ExtractControl m_control;
   std::atomic<bool> m_done{false};
@@ -301,6 +309,20 @@ void CExtractDlg::OnExtract() {
   run.Wait();
   m_listAddresses.InsertBatch(run.Found());
   RefreshAddressCount();
+  // Files that opened but could not be read whole are told, each with its
+  // message, after what the others gave is listed.
+  if (!run.Problems().empty()) {
+    constexpr std::size_t kShown = 20;
+    QStringList lines;
+    for (const SourceProblem& problem : run.Problems()) {
+      if (lines.size() == qsizetype(kShown)) {
+        lines << QStringLiteral("...");
+        break;
+      }
+      lines << FormatText(FileErrorText(problem.cause, "%1").c_str(), PathToQString(problem.name));
+    }
+    MessageBoxes::Information(this, lines.join(QLatin1Char('\n')));
+  }
 }
 
 void CExtractDlg::accept() {

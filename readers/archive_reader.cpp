@@ -130,9 +130,8 @@ Package FindPackage(const std::string* path, std::string_view memory) {
 
 void ReadArchive(Context& context, const std::string& name, const std::string* path,
                  std::string_view memory, ByteSource* stream, int depth) {
-  const bool zip = path || !memory.empty();
   Package package = Package::kNone;
-  if (zip) {
+  if (path || !memory.empty()) {
     std::string_view head = memory.substr(0, 4);
     if (path || head == std::string_view("PK\x03\x04", 4)) package = FindPackage(path, memory);
   }
@@ -147,19 +146,20 @@ void ReadArchive(Context& context, const std::string& name, const std::string* p
   std::unique_ptr<TextOut> document;
   if (package != Package::kNone) document = std::make_unique<TextOut>(context, name);
   archive_entry* entry = nullptr;
+  bool memberFailed = false;  // a damaged member is reported where it is read
   while (!context.Stop()) {
     const int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      context.Problem(FileErrorCause::kDamaged, name);
+      if (!memberFailed) context.Problem(FileErrorCause::kDamaged, name);
       break;
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     const char* raw = archive_entry_pathname(entry);
     const std::string memberPath = raw ? raw : "";
+    const int format = archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK;
     // A compressed file without an archive inside is the file itself.
-    const bool single = archive_format(a.get()) == ARCHIVE_FORMAT_RAW;
-    const std::string member = single ? name : MemberName(name, memberPath);
+    const std::string member = format == ARCHIVE_FORMAT_RAW ? name : MemberName(name, memberPath);
     if (archive_entry_is_encrypted(entry)) {
       context.Problem(FileErrorCause::kEncrypted, package != Package::kNone ? name : member);
       continue;
@@ -167,19 +167,19 @@ void ReadArchive(Context& context, const std::string& name, const std::string* p
     MemberSource source(context, a.get(), member);
     if (package != Package::kNone) {
       XmlPart part;
-      if (IsPart(package, memberPath, part)) {
-        if (!ReadOfficeXml(context, source, part, *document)) {
-          if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
-          break;
-        }
+      if (IsPart(package, memberPath, part) && !ReadOfficeXml(context, source, part, *document)) {
+        if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
+        break;
       }
       continue;
     }
-    // A damaged member is reported where it is read; what came before the
-    // damage stands. A damaged stream ends the archive, a damaged member of
-    // a zip only itself.
+    // What came before the damage stands. The members of a zip stand each
+    // on its own; in a stream, the rest is lost with the damage.
     ReadSource(context, member, source, depth + 1);
-    if (source.Failed() && !zip) break;
+    if (source.Failed()) {
+      memberFailed = true;
+      if (format != ARCHIVE_FORMAT_ZIP) break;
+    }
   }
 }
 

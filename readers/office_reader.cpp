@@ -5,6 +5,7 @@
 #include <libxml/xmlreader.h>
 
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "readers/reader_context.h"
@@ -54,6 +55,9 @@ std::string_view Text(const xmlChar* text) {
 }  // namespace
 
 bool ReadOfficeXml(Context& context, ByteSource& in, XmlPart part, TextOut& out) {
+  // The parser's global state is made once, before threads share it.
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
   // No network, no external entities and no entity expansion: a part is
   // read as the text it holds.
   xmlTextReaderPtr reader =

@@ -548,6 +548,25 @@ class ExtractDialogTest : public QObject {
     }
   }
 
+  // A file that cannot be read whole is told after the others are listed,
+  // the member of an archive named.
+  void hostileFilesAreTold() {
+    CExtractDlg dialog(nullptr);
+    const QString zip = QString::fromStdString(kReaderFixtures + "/hostile/encrypted.zip");
+    const QString pdf = QString::fromStdString(kReaderFixtures + "/hostile/damaged.pdf");
+    Select(&dialog, {zip, pdf, QString::fromStdString(kReaderFixtures + "/plain.txt")});
+    FileDialogs::TakeRequests();
+    Button(&dialog, "extract")->click();
+    QCOMPARE(
+        Texts(dialog.m_listAddresses),
+        QStringList({"open.zip@example.com", "plain.one@example.com", "plain.two@example.org"}));
+    const auto shown = MessageBoxes::TakeShown();
+    QCOMPARE(shown.size(), std::size_t{1});
+    // In the order of the file list.
+    QCOMPARE(shown.front().text, pdf + " is damaged and could not be read to its end.\n" + zip +
+                                     ": secret.txt is encrypted and could not be read.");
+  }
+
   // While an archive is read, the progress window names its member.
   void progressNamesTheArchiveMember() {
     int perFile = 0;
