@@ -124,6 +124,7 @@ Kind Sniff(std::string_view head, std::string_view name) {
 
 std::ptrdiff_t MemorySource::Read(char* buffer, std::size_t size) {
   const std::size_t n = std::min(size, m_bytes.size());
+  if (n == 0) return 0;  // an empty text may have no bytes at all
   std::memcpy(buffer, m_bytes.data(), n);
   m_bytes.remove_prefix(n);
   return static_cast<std::ptrdiff_t>(n);
