@@ -24,10 +24,13 @@ action="${1:-run}"
 
 # Building and running: the compiler, CMake, Qt (with its Wayland plugin, so
 # that Zofrin runs natively on a Wayland desktop, and its SVG writer for the
-# scalable icons) and the X11 client library.
+# scalable icons), the X11 client library and the libraries extraction reads
+# file formats with (GMime for mail, libarchive, libxml2 for office documents,
+# poppler for PDF).
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-wayland qt6-svg-dev libgl-dev libxcb1-dev libglib2.0-dev
+  libgmime-3.0-dev libarchive-dev libxml2-dev libpoppler-cpp-dev
 )
 # Making the Debian package adds the tools that find its dependencies.
 package_packages=(dpkg-dev file)

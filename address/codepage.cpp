@@ -16,12 +16,12 @@ char16_t ToUnicode(unsigned char byte) {
   return (byte >= 0x80 && byte <= 0x9F) ? kHighControls[byte - 0x80] : byte;
 }
 
-char FromUnicode(char32_t cp) {
+char FromUnicode(char32_t cp, char missing = '?') {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
   for (std::size_t i = 0; i < kHighControls.size(); ++i) {
     if (kHighControls[i] == cp) return static_cast<char>(0x80 + i);
   }
-  return '?';
+  return missing;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -71,21 +71,22 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+char CodePointToCp1252(char32_t cp, char missing) { return FromUnicode(cp, missing); }
+
+void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    char32_t cp = length == 1   ? lead
-                  : length == 2 ? (lead & 0x1F)
-                  : length == 3 ? (lead & 0x0F)
-                                : (lead & 0x07);
+    if (lead < 0x80) {  // most text: taken as it is
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    const int length = (lead >> 5) == 0x6    ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
+    char32_t cp = length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
     bool ok = length > 0 && i + length <= text.size();
     for (int k = 1; ok && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
@@ -93,13 +94,19 @@ std::string Utf8ToCp1252(std::string_view text) {
       cp = (cp << 6) | (next & 0x3F);
     }
     if (!ok) {
-      out += '?';
+      out += missing;
       ++i;
       continue;
     }
-    out += FromUnicode(cp);
+    out += FromUnicode(cp, missing);
     i += length;
   }
+}
+
+std::string Utf8ToCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendUtf8AsCp1252(out, text, '?');
   return out;
 }
 

@@ -17,8 +17,15 @@ std::u16string Cp1252ToUtf16(std::string_view bytes);
 // unpaired surrogate, becomes '?'. A surrogate pair becomes a single '?'.
 std::string Utf16ToCp1252(std::u16string_view text);
 
+// One Unicode character as a code-page byte; `missing` for a character the
+// code page lacks.
+char CodePointToCp1252(char32_t cp, char missing = '?');
+
 // The same for UTF-8, for the command line and for file names.
 std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view text);
+// Appends `text` to `out`, a character the code page lacks, and a byte that
+// is not UTF-8, becoming `missing`.
+void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing);
 
 }  // namespace zofrin

@@ -67,6 +67,11 @@ std::string FileErrorText(FileErrorCause cause, std::string_view path) {
     case FileErrorCause::kLockViolation: pattern = texts::kFileErrorLockViolation; break;
     case FileErrorCause::kDiskFull: pattern = texts::kFileErrorDiskFull; break;
     case FileErrorCause::kEndOfFile: pattern = texts::kFileErrorEndOfFile; break;
+    case FileErrorCause::kDamaged: pattern = texts::kFileErrorDamaged; break;
+    case FileErrorCause::kEncrypted: pattern = texts::kFileErrorEncrypted; break;
+    case FileErrorCause::kTooLarge: pattern = texts::kFileErrorTooLarge; break;
+    case FileErrorCause::kTooDeep: pattern = texts::kFileErrorTooDeep; break;
+    case FileErrorCause::kTooSlow: pattern = texts::kFileErrorTooSlow; break;
   }
   return FormatText(pattern, path);
 }

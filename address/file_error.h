@@ -23,6 +23,12 @@ enum class FileErrorCause {
   kLockViolation,
   kDiskFull,
   kEndOfFile,
+  // Reading a file of a known format:
+  kDamaged,    // the format is broken
+  kEncrypted,  // the content is locked with a password
+  kTooLarge,   // it expands to more than a file may
+  kTooDeep,    // archives nested too deeply
+  kTooSlow,    // reading it took longer than a file may
 };
 
 // The cause for a system error number.

@@ -15,31 +15,21 @@ namespace zofrin {
 namespace {
 
 void ScanInto(const std::string& path, StreamScanner& scanner, FileCollector& result,
-              ExtractControl* control) {
+              ExtractControl* control, const FileReader* reader) {
   if (control && control->cancel) return;
-  InputFile file;
-  result.openCause = file.Open(path);
-  if (result.openCause != FileErrorCause::kNone) return;
-  std::uint64_t reported = 0;
   try {
-    result.readCause = ScanFileText(
-        file, scanner, [&](std::string_view address) { result.Add(address); },
-        [&](std::uint64_t bytes) {
-          if (!control) return true;
-          control->bytesDone += bytes - reported;
-          reported = bytes;
-          return !control->cancel.load();
-        });
+    result.readCause = ScanFileSources(
+        path, scanner, [&](std::string_view address) { result.Add(address); }, reader, control,
+        result.openCause, result.problems);
   } catch (const std::bad_alloc&) {
     // What fitted stands; the rest of this file is given up.
     result.readCause = FileErrorCause::kGeneric;
   }
-  if (control) control->bytesDone += std::max<std::uint64_t>(file.Size(), reported) - reported;
 }
 
 void ScanOne(const std::string& path, StreamScanner& scanner, FileCollector& result,
-             ExtractControl* control) {
-  ScanInto(path, scanner, result, control);
+             ExtractControl* control, const FileReader* reader) {
+  ScanInto(path, scanner, result, control, reader);
   // A collector that runs out of memory here keeps what it holds.
   try {
     result.Finish();
@@ -51,13 +41,13 @@ void ScanOne(const std::string& path, StreamScanner& scanner, FileCollector& res
 void ExtractInTurn(const std::vector<std::string>& paths,
                    const std::function<std::unique_ptr<FileCollector>()>& make,
                    const std::function<void(std::size_t, FileCollector&)>& deliver,
-                   ExtractControl* control, AddressRule rule) {
+                   ExtractControl* control, AddressRule rule, const FileReader* reader) {
   StreamScanner scanner(rule);
   const std::unique_ptr<FileCollector> result = make();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (control) control->fileIndex = i;
     result->Reset();
-    ScanOne(paths[i], scanner, *result, control);
+    ScanOne(paths[i], scanner, *result, control, reader);
     deliver(i, *result);
   }
 }
@@ -71,12 +61,14 @@ class ParallelExtract {
   using Deliver = std::function<void(std::size_t, FileCollector&)>;
 
   ParallelExtract(const std::vector<std::string>& paths, unsigned threads, const Make& make,
-                  const Deliver& deliver, ExtractControl* control, AddressRule rule)
+                  const Deliver& deliver, ExtractControl* control, AddressRule rule,
+                  const FileReader* reader)
       : m_rule(rule),
         m_paths(paths),
         m_make(make),
         m_deliver(deliver),
         m_control(control),
+        m_reader(reader),
         m_results(paths.size()),
         m_window(8 * static_cast<std::size_t>(threads)) {
     // Waiting, being filled or being delivered: no more collectors than this.
@@ -104,7 +96,7 @@ class ParallelExtract {
       if (m_control) m_control->fileIndex = std::max<std::size_t>(m_control->fileIndex, index);
       try {
         if (!result) result = m_make();
-        ScanOne(m_paths[index], scanner, *result, m_control);
+        ScanOne(m_paths[index], scanner, *result, m_control, m_reader);
       } catch (...) {
         Fail();
         return;
@@ -163,6 +155,7 @@ class ParallelExtract {
   const Make& m_make;
   const Deliver& m_deliver;
   ExtractControl* m_control;
+  const FileReader* m_reader;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<std::unique_ptr<FileCollector>> m_results;
@@ -185,19 +178,19 @@ class ParallelExtract {
 void ExtractFromFilesWith(const std::vector<std::string>& paths, unsigned threads,
                           const std::function<std::unique_ptr<FileCollector>()>& make,
                           const std::function<void(std::size_t, FileCollector&)>& deliver,
-                          ExtractControl* control, AddressRule rule) {
+                          ExtractControl* control, AddressRule rule, const FileReader* reader) {
   const std::size_t count = paths.size();
   if (count == 0) return;
   threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, count));
-  if (threads <= 1) return ExtractInTurn(paths, make, deliver, control, rule);
-  ParallelExtract run(paths, threads, make, deliver, control, rule);
+  if (threads <= 1) return ExtractInTurn(paths, make, deliver, control, rule, reader);
+  ParallelExtract run(paths, threads, make, deliver, control, rule, reader);
   auto scan = [&run] { run.Scan(); };
   WorkerThreads pool;
   pool.Reserve(threads);
   for (unsigned t = 0; t < threads && pool.Start(scan); ++t) {
   }
   // Not one thread to scan on: this one scans and delivers in turn.
-  if (pool.Count() == 0) return ExtractInTurn(paths, make, deliver, control, rule);
+  if (pool.Count() == 0) return ExtractInTurn(paths, make, deliver, control, rule, reader);
   run.DeliverAll(pool);
 }
 

@@ -25,15 +25,25 @@ std::size_t CutBlocksAtZero(char* data, std::size_t size);
 // false to stop early. Answers the cause of a read failure, or kNone; the
 // addresses handed out before a failure or a stop stand, and none is cut
 // short by it.
-template <class Sink, class Progress>
+//
+// `claim(head)` is asked once, with the first piece read (the whole file
+// when it is shorter): when it answers true, nothing is scanned and
+// `claimed` is set, so that a reader of the file's format can take it over.
+template <class Sink, class Progress, class Claim>
 FileErrorCause ScanFileText(InputFile& file, StreamScanner& scanner, Sink&& sink,
-                            Progress&& progress) {
+                            Progress&& progress, Claim&& claim, bool& claimed) {
   scanner.Reset();
+  claimed = false;
   FileErrorCause cause = FileErrorCause::kNone;
   std::size_t total = 0;
   for (;;) {
     char* area = scanner.Reserve(kTextReadSize);
     const std::size_t got = file.Read(area, kTextReadSize, cause);
+    if (total == 0 && cause == FileErrorCause::kNone && claim(std::string_view(area, got))) {
+      claimed = true;
+      scanner.Reset();
+      return cause;
+    }
     total += got;
     scanner.Commit(CutBlocksAtZero(area, got), sink);
     if (cause != FileErrorCause::kNone) break;
@@ -47,6 +57,14 @@ FileErrorCause ScanFileText(InputFile& file, StreamScanner& scanner, Sink&& sink
   // dropped rather than handed out cut short.
   scanner.Reset();
   return cause;
+}
+
+template <class Sink, class Progress>
+FileErrorCause ScanFileText(InputFile& file, StreamScanner& scanner, Sink&& sink,
+                            Progress&& progress) {
+  bool claimed = false;
+  return ScanFileText(
+      file, scanner, sink, progress, [](std::string_view) { return false; }, claimed);
 }
 
 // Standard input, or any text given whole, is cut at its first zero byte

@@ -11,23 +11,29 @@
 #   - list --sorted of a list of 1,000,000 addresses (with --big also of
 #     10,000,000) against LC_ALL=C sort -u of the same list as text, the two
 #     taken in turn, time and peak memory; with --big, when the build has
-#     bench/gui_bench, also the desktop program opening the 10,000,000 list.
+#     bench/gui_bench, also the desktop program opening the 10,000,000 list;
+#   - extract reading a gzip file, a zip archive and a PDF made from the
+#     corpus, against the pipeline that unpacks them first (zcat, unzip -p,
+#     pdftotext) into zofrin-cli extract -.
 # Inputs are made in bench/data/ when missing. Times are medians of a few runs
 # (hyperfine when installed); peak memory comes from /usr/bin/time.
 #
-# Usage: bash bench/compare.sh [BUILD_DIR] [--big] [--runs N]
+# Usage: bash bench/compare.sh [BUILD_DIR] [--big] [--runs N] [--extract-only]
 #   BUILD_DIR  a CMake build folder of this repository (default: build/), best
 #              configured with -DCMAKE_BUILD_TYPE=Release; missing programs are
 #              built in it.
+#   --extract-only  measure only the extraction, not the lists.
 set -eu
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$repo/build
 big=0
 runs=5
+extract_only=0
 while [ $# -gt 0 ]; do
   case $1 in
     --big) big=1 ;;
+    --extract-only) extract_only=1 ;;
     --runs) runs=$2; shift ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     -*) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
@@ -162,8 +168,10 @@ make_corpus
 make_atat
 make_runs 50
 make_runs 100
-make_list_pair 1000000 "$data/lists-1M"
-[ "$big" = 1 ] && make_list_pair 10000000 "$data/lists-10M"
+if [ "$extract_only" = 0 ]; then
+  make_list_pair 1000000 "$data/lists-1M"
+  [ "$big" = 1 ] && make_list_pair 10000000 "$data/lists-10M"
+fi
 
 # ---- measuring --------------------------------------------------------------
 
@@ -292,6 +300,65 @@ done
 echo "  zofrin-cli 100 MiB / 50 MiB: time $(calc '%.2f' "${t_runs[100]} / ${t_runs[50]}")x" \
   "(linear: about 2, less while start-up weighs), peak memory ${m_runs[50]} MB vs" \
   "${m_runs[100]} MB (bounded: about equal)"
+
+# ---- readers of file formats -------------------------------------------------
+
+# The first 48 MiB of the corpus as a gzip file and as a zip of its parts; a
+# PDF of 2 MiB of it when Python's reportlab is there to write one.
+make_packed() {
+  local parts=("$data"/corpus/part-00[0-9].txt)
+  parts=("${parts[@]:0:12}")
+  [ -f "$data/corpus-48MiB.txt.gz" ] || cat "${parts[@]}" | gzip -6 > "$data/corpus-48MiB.txt.gz"
+  [ -f "$data/corpus-48MiB.zip" ] || zip -q -j -6 "$data/corpus-48MiB.zip" "${parts[@]}"
+  if [ ! -f "$data/corpus-2MiB.pdf" ] && /usr/bin/python3 -c 'import reportlab' 2> /dev/null; then
+    head -c $((2 * mib)) "${parts[0]}" | LC_ALL=C tr -c '\n -~' ' ' | /usr/bin/python3 -c '
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pageCompression=1)
+y = 800
+for line in sys.stdin:
+    c.drawString(30, y, line.rstrip()[:120])
+    y -= 10
+    if y < 30:
+        c.showPage()
+        y = 800
+c.save()' "$data/corpus-2MiB.pdf"
+  fi
+}
+
+echo
+echo "== extract: the readers of file formats against unpacking first =="
+for tool in zip unzip zcat; do
+  have "$tool" || { echo "compare.sh: $tool is missing (apt-get install zip unzip)" >&2; exit 2; }
+done
+make_packed
+gz=$data/corpus-48MiB.txt.gz zipped=$data/corpus-48MiB.zip pdf=$data/corpus-2MiB.pdf
+gz_bytes=$(zcat "$gz" | wc -c)
+measure "$runs" "$qcli extract $(q "$gz")"
+t_reader=$T; row "zofrin-cli extract FILE.gz" "$gz_bytes"
+measure "$runs" "zcat $(q "$gz") | $qcli extract -"
+t_pipe=$T; row "zcat FILE.gz | zofrin-cli extract -" "$gz_bytes"
+echo "  gzip:  the pipeline takes $(calc '%.2f' "$t_pipe / $t_reader")x the reader's time" \
+  "(same addresses: $([ "$(eval "$qcli extract $(q "$gz")" | md5sum)" = \
+    "$(zcat "$gz" | "$cli" extract - | md5sum)" ] && echo yes || echo NO))"
+measure "$runs" "$qcli extract $(q "$zipped")"
+t_reader=$T; row "zofrin-cli extract FILE.zip" "$gz_bytes"
+measure "$runs" "unzip -p $(q "$zipped") | $qcli extract -"
+t_pipe=$T; row "unzip -p FILE.zip | zofrin-cli extract -" "$gz_bytes"
+echo "  zip:   the pipeline takes $(calc '%.2f' "$t_pipe / $t_reader")x the reader's time"
+if [ -f "$pdf" ] && have pdftotext; then
+  measure "$slow_runs" "$qcli extract $(q "$pdf")"
+  t_reader=$T; row "zofrin-cli extract FILE.pdf ($slow_runs runs)"
+  measure "$slow_runs" "pdftotext $(q "$pdf") - | $qcli extract -"
+  t_pipe=$T; row "pdftotext FILE.pdf - | zofrin-cli extract -"
+  echo "  PDF:   the pipeline takes $(calc '%.2f' "$t_pipe / $t_reader")x the reader's time" \
+    "($(eval "$qcli extract $(q "$pdf")" | wc -l) vs" \
+    "$(pdftotext "$pdf" - | "$cli" extract - | wc -l) addresses)"
+else
+  echo "  PDF: no pdftotext, or no reportlab to write the PDF with: skipped"
+fi
+
+[ "$extract_only" = 1 ] && exit 0
 
 # ---- sets -------------------------------------------------------------------
 

@@ -26,7 +26,7 @@ inline constexpr char kHelp[] =
     "  validate [--invalid] [--modern] [TEXT...]\n"
     "                                       print the TEXTs (or input lines) that are\n"
     "                                       valid addresses\n"
-    "  extract [--unique] [--sorted] [--into LIST] [--modern] [FILE...]\n"
+    "  extract [--unique] [--sorted] [--plain] [--into LIST] [--modern] [FILE...]\n"
     "                                       print the addresses found in files, or merge\n"
     "                                       them into LIST\n"
     "  list [--sorted] [--count] LIST       print the addresses of a list file\n"
@@ -83,19 +83,27 @@ inline constexpr char kValidateHelp[] =
     "Exit status: 0 when every text passed, 1 when any failed, 2 usage error.\n";
 
 inline constexpr char kExtractUsage[] =
-    "zofrin-cli extract [--unique] [--sorted] [--into LIST] [--modern] [FILE...]";
+    "zofrin-cli extract [--unique] [--sorted] [--plain] [--into LIST] [--modern] [FILE...]";
 inline constexpr char kExtractHelp[] =
     "Prints every address found in the FILEs, in the order found, duplicates kept.\n"
     "Each FILE is scanned on its own, as the desktop program's extraction dialog\n"
-    "reads files: in 512-byte blocks, each cut at its first zero byte, the pieces\n"
-    "joined. Without FILE, or for '-', standard input is read whole and cut at its\n"
-    "first zero byte, as Clipboard text is. A FILE that cannot be read is reported\n"
-    "and skipped.\n"
+    "reads files. Files are recognised by their content: mail (a message, an mbox\n"
+    "file, or a Maildir folder given as FILE) with every header and part decoded;\n"
+    "text in UTF-16 or UTF-32; gzip, bzip2, xz and zstd files, zip and tar archives,\n"
+    "each member on its own; .docx, .xlsx, .pptx, .odt, .ods and .odp documents;\n"
+    "PDF. Any other file, plain text and HTML among them, is read in 512-byte\n"
+    "blocks, each cut at its first zero byte, the pieces joined. One file may\n"
+    "expand to 1 GB at most, and archives may lie 8 deep. Without FILE, or for\n"
+    "'-', standard input is read whole and cut at its first zero byte, as Clipboard\n"
+    "text is. A FILE, or a member of one, that cannot be read is reported and\n"
+    "skipped.\n"
     "\n"
     "An address is taken whole or not at all: a piece of a longer address, such as\n"
     "news@example.com in ann+news@example.com, is not taken, and dots and hyphens\n"
     "after an address, such as a sentence's full stop, are left out.\n"
     "\n"
+    "  --plain      read every FILE as plain text, in 512-byte blocks, whatever its\n"
+    "               content\n"
     "  --unique     print only the first occurrence of each address (letter case\n"
     "               counts: Ann@x.com and ann@x.com are two addresses)\n"
     "  --sorted     print in the list's display order (letter case ignored, ties in\n"

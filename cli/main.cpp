@@ -15,7 +15,7 @@ namespace {
 
 constexpr OptionRule kValidateOptions[] = {{"--invalid", 0}, {"--modern", 0}};
 constexpr OptionRule kExtractOptions[] = {
-    {"--unique", 0}, {"--sorted", 0}, {"--into", 1}, {"--modern", 0}};
+    {"--unique", 0}, {"--sorted", 0}, {"--into", 1}, {"--plain", 0}, {"--modern", 0}};
 constexpr OptionRule kListOptions[] = {{"--sorted", 0}, {"--count", 0}};
 constexpr OptionRule kSetOperationOptions[] = {{"-o", 1}};
 constexpr OptionRule kSplitOptions[] = {{"-o", 2}};

@@ -16,6 +16,7 @@
 #include "address/validity.h"
 #include "cli/cli_texts.h"
 #include "cli/commands.h"
+#include "readers/document_reader.h"
 
 namespace zofrin::cli {
 namespace {
@@ -71,10 +72,11 @@ void ForEachInputLine(Cli& cli, LineFn&& line) {
 // cores, their addresses handed over in the order of the files; each file's
 // addresses wait in memory until their turn. A file that cannot
 // be opened or read is reported; the addresses found before a read failure
-// stand.
+// stand. Files `reader` knows are read through it; without a reader every
+// file is plain text.
 template <class Collector, class Sink, class DeliverFile>
-void ScanSources(std::span<const std::string_view> files, AddressRule rule, Cli& cli, Sink&& sink,
-                 DeliverFile&& deliverFile) {
+void ScanSources(std::span<const std::string_view> files, AddressRule rule,
+                 const FileReader* reader, Cli& cli, Sink&& sink, DeliverFile&& deliverFile) {
   auto scanStandardInput = [&] {
     StreamScanner scanner(rule);
     InputFile input;
@@ -93,12 +95,13 @@ void ScanSources(std::span<const std::string_view> files, AddressRule rule, Cli&
       // A single file streams straight through: memory stays bounded however
       // much it holds.
       StreamScanner scanner(rule);
-      InputFile file;
-      FileErrorCause cause = file.Open(batch[0]);
-      if (cause == FileErrorCause::kNone) {
-        cause = ScanFileText(file, scanner, sink, [](std::size_t) { return true; });
-      }
-      if (cause != FileErrorCause::kNone) cli.FileError(cause, batch[0]);
+      FileErrorCause openCause = FileErrorCause::kNone;
+      std::vector<SourceProblem> problems;
+      const FileErrorCause readCause =
+          ScanFileSources(batch[0], scanner, sink, reader, nullptr, openCause, problems);
+      if (openCause != FileErrorCause::kNone) cli.FileError(openCause, batch[0]);
+      if (readCause != FileErrorCause::kNone) cli.FileError(readCause, batch[0]);
+      for (const SourceProblem& problem : problems) cli.FileError(problem.cause, problem.name);
       batch.clear();
       return;
     }
@@ -112,8 +115,11 @@ void ScanSources(std::span<const std::string_view> files, AddressRule rule, Cli&
           if (result.readCause != FileErrorCause::kNone) {
             cli.FileError(result.readCause, batch[index]);
           }
+          for (const SourceProblem& problem : result.problems) {
+            cli.FileError(problem.cause, problem.name);
+          }
         },
-        nullptr, rule);
+        nullptr, rule, reader);
     batch.clear();
   };
   for (const std::string_view path : files) {
@@ -128,8 +134,9 @@ void ScanSources(std::span<const std::string_view> files, AddressRule rule, Cli&
 }
 
 template <class Sink>
-void ScanSources(std::span<const std::string_view> files, AddressRule rule, Cli& cli, Sink&& sink) {
-  ScanSources<FileAddresses>(files, rule, cli, sink, [&](FileAddresses& result) {
+void ScanSources(std::span<const std::string_view> files, AddressRule rule,
+                 const FileReader* reader, Cli& cli, Sink&& sink) {
+  ScanSources<FileAddresses>(files, rule, reader, cli, sink, [&](FileAddresses& result) {
     for (std::size_t i = 0; i < result.found.Size(); ++i) sink(result.found[i]);
   });
 }
@@ -200,7 +207,7 @@ class CollectedAddresses {
 };
 
 int ExtractInto(std::string_view listPath, std::span<const std::string_view> files,
-                AddressRule rule, Cli& cli) {
+                AddressRule rule, const FileReader* reader, Cli& cli) {
   const std::string path(listPath);
   AddressSet set;
   const ListFileError read = ReadListFile(path, set);
@@ -215,7 +222,7 @@ int ExtractInto(std::string_view listPath, std::span<const std::string_view> fil
   // The merge leaves in the set what storing each address in turn does: a
   // new key in front of its chain, a known one in its place with an empty
   // value.
-  ScanSources(files, rule, cli, [&](std::string_view address) {
+  ScanSources(files, rule, reader, cli, [&](std::string_view address) {
     ++found;
     if (set.Store(address, {})) ++fresh;
   });
@@ -254,25 +261,28 @@ int RunExtract(const Command& command, const Args& args, Cli& cli) {
   const bool sorted = args.Has("--sorted");
   const AddressRule rule = RuleOf(args);
   const std::span<const std::string_view> files = args.operands;
+  const DocumentReader documents;
+  const FileReader* reader = args.Has("--plain") ? nullptr : &documents;
   if (const auto into = args.Values("--into"); !into.empty()) {
     if (unique || sorted) {
       return CommandUsageError(command, "--into cannot be combined with --unique or --sorted");
     }
-    return ExtractInto(into[0], files, rule, cli);
+    return ExtractInto(into[0], files, rule, reader, cli);
   }
   Output& out = cli.Out();
   if (sorted) {
     CollectedAddresses collected;
-    ScanSources(files, rule, cli, [&](std::string_view address) { collected.Add(address); });
+    ScanSources(files, rule, reader, cli,
+                [&](std::string_view address) { collected.Add(address); });
     collected.PrintSorted(out, unique);
   } else if (unique) {
     AddressSet seen;
-    ScanSources(files, rule, cli, [&](std::string_view address) {
+    ScanSources(files, rule, reader, cli, [&](std::string_view address) {
       if (seen.Store(address, {})) out.Line(address);
     });
   } else {
     ScanSources<FileLines>(
-        files, rule, cli, [&](std::string_view address) { out.Line(address); },
+        files, rule, reader, cli, [&](std::string_view address) { out.Line(address); },
         [&](FileLines& lines) { out.Put(lines.text); });
   }
   return cli.Finish();

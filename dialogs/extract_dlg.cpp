@@ -18,8 +18,10 @@
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
 #include "framework/list_pane.h"
+#include "framework/message_box.h"
 #include "framework/rule_label.h"
 #include "framework/text_codec.h"
+#include "readers/document_reader.h"
 #include "resources/accessible_texts.h"
 #include "resources/texts.h"
 
@@ -58,8 +60,13 @@ class ExtractionRun {
   std::uint64_t Total() const { return m_total; }
   std::uint64_t BytesDone() const { return m_control.bytesDone; }
   std::size_t FileIndex() const { return m_control.fileIndex; }
+  // What is being read: a file, or a member of one.
+  std::string Source() const { return m_control.Source(); }
   const std::vector<std::string>& Paths() const { return m_paths; }
   SortedBatch& Found() { return m_found; }
+  // The files, or members of them, that a reader of their format could not
+  // read whole: damaged, encrypted, or past a bound.
+  const std::vector<SourceProblem>& Problems() const { return m_problems; }
 
  private:
   void Run() {
@@ -70,8 +77,11 @@ class ExtractionRun {
     try {
       ExtractFromFiles<FileSortedAddresses>(
           m_paths, std::max(1u, std::thread::hardware_concurrency()),
-          [this](std::size_t, FileSortedAddresses& result) { m_found.AppendRun(result.found); },
-          &m_control, m_rule);
+          [this](std::size_t, FileSortedAddresses& result) {
+            m_found.AppendRun(result.found);
+            m_problems.insert(m_problems.end(), result.problems.begin(), result.problems.end());
+          },
+          &m_control, m_rule, &m_reader);
     } catch (const std::bad_alloc&) {
       // Out of memory: what was gathered before stands, as after a Cancel.
     }
@@ -81,8 +91,10 @@ class ExtractionRun {
 
   std::vector<std::string> m_paths;
   AddressRule m_rule;
+  const DocumentReader m_reader;
   std::uint64_t m_total = 0;
   SortedBatch m_found;
+  std::vector<SourceProblem> m_problems;
   std::thread m_thread;
   ExtractControl m_control;
   std::atomic<bool> m_done{false};
@@ -283,8 +295,9 @@ void CExtractDlg::OnExtract() {
       // Progress is only shown: a failure to show it is let pass, so that
       // nothing is thrown into the event loop.
       try {
-        const std::size_t index = run.FileIndex();
-        progress.setLabelText(FormatText(texts::kReadingFile, PathToQString(run.Paths()[index]),
+        std::string source = run.Source();
+        if (source.empty()) source = run.Paths()[run.FileIndex()];
+        progress.setLabelText(FormatText(texts::kReadingFile, PathToQString(source),
                                          QStringLiteral("%1 / %2 MB")
                                              .arg(run.BytesDone() / 1048576.0, 0, 'f', 1)
                                              .arg(run.Total() / 1048576.0, 0, 'f', 1)));
@@ -298,6 +311,20 @@ void CExtractDlg::OnExtract() {
   run.Wait();
   m_listAddresses.InsertBatch(run.Found());
   RefreshAddressCount();
+  // Files that opened but could not be read whole are told, each with its
+  // message, after what the others gave is listed.
+  if (!run.Problems().empty()) {
+    constexpr std::size_t kShown = 20;
+    QStringList lines;
+    for (const SourceProblem& problem : run.Problems()) {
+      if (lines.size() == qsizetype(kShown)) {
+        lines << QStringLiteral("...");
+        break;
+      }
+      lines << FormatText(FileErrorText(problem.cause, "%1").c_str(), PathToQString(problem.name));
+    }
+    MessageBoxes::Information(this, lines.join(QLatin1Char('\n')));
+  }
 }
 
 void CExtractDlg::accept() {

@@ -33,6 +33,14 @@ inline constexpr char kFileErrorLockViolation[] =
     "A locking violation occurred while accessing %1.";
 inline constexpr char kFileErrorDiskFull[] = "Disk full while accessing %1.";
 inline constexpr char kFileErrorEndOfFile[] = "An attempt was made to access %1 past its end.";
+// Files whose format the extraction reads, when reading them fails.
+inline constexpr char kFileErrorDamaged[] = "%1 is damaged and could not be read to its end.";
+inline constexpr char kFileErrorEncrypted[] = "%1 is encrypted and could not be read.";
+inline constexpr char kFileErrorTooLarge[] =
+    "%1 expands to more than 1 GB; the rest of the file was not read.";
+inline constexpr char kFileErrorTooDeep[] = "%1 lies inside too many archives and was not read.";
+inline constexpr char kFileErrorTooSlow[] =
+    "%1 took too long to read; the rest of it was not read.";
 
 // Count lines.
 inline constexpr char kAddressCountPrefix[] = "Number of addresses: ";

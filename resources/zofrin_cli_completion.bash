@@ -38,7 +38,7 @@ _zofrin_cli() {
   local command=${COMP_WORDS[1]} options="" lists=0
   case $command in
     validate) options="--invalid --modern" ;;
-    extract) options="--unique --sorted --into --modern" ;;
+    extract) options="--unique --sorted --plain --into --modern" ;;
     list) options="--sorted --count"; lists=1 ;;
     union | difference | intersection) options="-o"; lists=2 ;;
     split) options="-o"; lists=1 ;;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "address/address_set.h"
 #include "address/list_file.h"
 #include "generated/build_info.h"
+#include "tests/readers/reader_cases.h"
 #include "tests/support/as_nobody_gtest.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_files.h"
@@ -226,6 +228,48 @@ TEST_F(CliTest, ExtractCutsFileBlocksButStandardInputAtTheFirstZero) {
   // "-" among files reads standard input in its place.
   r = RunCli({"extract", file, "-"}, "amy@example.com\0kim@example.net"sv);
   EXPECT_EQ(r.out, Lines({"ann@example.com", "kim@example.net", "amy@example.com"}));
+}
+
+// Files recognised by content: the readers' fixture table, each file once;
+// --plain reads every file as plain bytes again.
+TEST_F(CliTest, ExtractReadsTheFilesPeopleKeepAddressesIn) {
+  auto distinct = [](const std::string& out) {
+    std::set<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.emplace(out.substr(start, end - start));
+    }
+    return std::vector<std::string>(lines.begin(), lines.end());
+  };
+  for (const zofrin::test::ReaderCase& entry : zofrin::test::kReaderCases) {
+    const CliResult r = RunCli({"extract", zofrin::test::kReaderFixtures + "/" + entry.file});
+    EXPECT_EQ(distinct(r.out), entry.addresses) << entry.file;
+    EXPECT_EQ(r.err, "") << entry.file;
+    EXPECT_EQ(r.exit, 0) << entry.file;
+  }
+  for (const char* file : {"report.docx", "addresses-utf16.csv", "note.txt.gz", "document.pdf"}) {
+    const CliResult r = RunCli({"extract", "--plain", zofrin::test::kReaderFixtures + "/" + file});
+    EXPECT_EQ(r.out, "") << file;
+    EXPECT_EQ(r.exit, 0) << file;
+  }
+}
+
+// A hostile file gets its message, naming the member inside an archive; the
+// other files go on; memory stays small while a bomb expands.
+TEST_F(CliTest, ExtractBoundsHostileFiles) {
+  const std::string dir = zofrin::test::kReaderFixtures;
+  const CliResult r = RunCli(
+      {"extract", dir + "/hostile/bomb.zst", dir + "/hostile/encrypted.zip", dir + "/plain.txt"});
+  EXPECT_EQ(r.out, Lines({"bomb.before@example.com", "open.zip@example.com",
+                          "plain.one@example.com", "plain.two@example.org"}));
+  EXPECT_EQ(r.err, "zofrin-cli: " + dir +
+                       "/hostile/bomb.zst expands to more than 1 GB; the rest of the file was "
+                       "not read.\n"
+                       "zofrin-cli: " +
+                       dir +
+                       "/hostile/encrypted.zip: secret.txt is encrypted and could not be read.\n");
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_LT(r.peakRssKib, 128 * 1024);
 }
 
 TEST_F(CliTest, ExtractIntoCreatesAndMergesIntoAList) {

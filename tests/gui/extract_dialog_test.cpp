@@ -2,6 +2,8 @@
 // reading them block by block into the review list, pruning both lists, the
 // progress shown on long work, and the merge of Transfer into the main list
 // and the document's set through the view's command.
+#include <archive.h>
+#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -23,12 +26,30 @@
 #include "framework/dialog_units.h"
 #include "framework/list_pane.h"
 #include "gui_test_support.h"
+#include "tests/readers/reader_cases.h"
 
 using namespace zofrin;
 using namespace zofrin::commands;
 using namespace zofrin::test;
 
 namespace {
+
+// A zip holding one member, written with libarchive.
+void WriteZip(const QString& path, const char* member, const QByteArray& bytes) {
+  archive* zip = archive_write_new();
+  archive_write_set_format_zip(zip);
+  archive_write_open_filename(zip, path.toLocal8Bit().constData());
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, member);
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_perm(entry, 0644);
+  archive_entry_set_size(entry, bytes.size());
+  archive_write_header(zip, entry);
+  archive_write_data(zip, bytes.constData(), std::size_t(bytes.size()));
+  archive_entry_free(entry);
+  archive_write_close(zip);
+  archive_write_free(zip);
+}
 
 const QStringList kFileTypes = {"All files(*.*)", "HTML files(*.html,*.htm)", "Text files(*.txt)"};
 
@@ -306,11 +327,12 @@ class ExtractDialogTest : public QObject {
         << QStringList{"ann@example.com", "carl@example.net", "eve@example.com"};
     QTest::newRow("zero byte first in a block")
         << Block(Bytes("\0ann@example.com")) + "bob@example.com" << QStringList{"bob@example.com"};
+    // UTF-16 is recognised by its zero bytes and read as the text it is.
     QTest::newRow("UTF-16 text")
-        << Utf16(QStringLiteral("Write to ann@example.com today. ").repeated(40)) << QStringList{};
+        << Utf16(QStringLiteral("Write to ann@example.com today. ").repeated(40))
+        << QStringList(40, QStringLiteral("ann@example.com"));
     QTest::newRow("UTF-16, one character per block")
-        << Utf16SpellingAtBlockStarts(QStringLiteral("ann@example.com"))
-        << QStringList{"ann@example.com"};
+        << Utf16SpellingAtBlockStarts(QStringLiteral("ann@example.com")) << QStringList{};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
     QTest::newRow("HTML, duplicates kept")
         << QByteArray(
@@ -502,6 +524,75 @@ class ExtractDialogTest : public QObject {
                qPrintable(QString::number(i)));
     }
     QCOMPARE(Label(&dialog, "addressCount"), AddressCount(int(count)));
+    dialog.reject();
+  }
+
+  // The files people keep addresses in, each recognised by its content:
+  // the readers' fixture table, each file in a dialog of its own.
+  void readsTheFilesPeopleKeepAddressesIn() {
+    for (const ReaderCase& entry : kReaderCases) {
+      CExtractDlg dialog(nullptr);
+      Select(&dialog, {QString::fromStdString(kReaderFixtures + "/" + entry.file)});
+      FileDialogs::TakeRequests();
+      Button(&dialog, "extract")->click();
+      QStringList found = Texts(dialog.m_listAddresses);
+      found.removeDuplicates();
+      std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        return a.toStdString() < b.toStdString();
+      });
+      QStringList expected;
+      for (const std::string& address : entry.addresses) {
+        expected << QString::fromStdString(address);
+      }
+      QVERIFY2(found == expected, entry.file);
+    }
+  }
+
+  // A file that cannot be read whole is told after the others are listed,
+  // the member of an archive named.
+  void hostileFilesAreTold() {
+    CExtractDlg dialog(nullptr);
+    const QString zip = QString::fromStdString(kReaderFixtures + "/hostile/encrypted.zip");
+    const QString pdf = QString::fromStdString(kReaderFixtures + "/hostile/damaged.pdf");
+    Select(&dialog, {zip, pdf, QString::fromStdString(kReaderFixtures + "/plain.txt")});
+    FileDialogs::TakeRequests();
+    Button(&dialog, "extract")->click();
+    QCOMPARE(
+        Texts(dialog.m_listAddresses),
+        QStringList({"open.zip@example.com", "plain.one@example.com", "plain.two@example.org"}));
+    const auto shown = MessageBoxes::TakeShown();
+    QCOMPARE(shown.size(), std::size_t{1});
+    // In the order of the file list.
+    QCOMPARE(shown.front().text, pdf + " is damaged and could not be read to its end.\n" + zip +
+                                     ": secret.txt is encrypted and could not be read.");
+  }
+
+  // While an archive is read, the progress window names its member.
+  void progressNamesTheArchiveMember() {
+    int perFile = 0;
+    const QByteArray content = LargeFile(&perFile);
+    const QString zip = m_dir->filePath("mail.zip");
+    WriteZip(zip, "2024/03.eml", content);
+    CExtractDlg dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    Select(&dialog, QStringList(40, zip));
+    FileDialogs::TakeRequests();
+    dialog.SetProgressDelay(0);
+    QString label;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      auto* progress = dialog.findChild<QProgressDialog*>();
+      if (!progress || !progress->isVisible() || !progress->labelText().contains(".eml")) return;
+      watch.stop();
+      label = progress->labelText();
+      progress->findChild<QPushButton*>()->click();
+    });
+    watch.start(1);
+    Button(&dialog, "extract")->click();
+    watch.stop();
+    QVERIFY2(label.startsWith(QStringLiteral("Reading %1: 2024/03.eml\n").arg(zip)),
+             qPrintable(label));
     dialog.reject();
   }
 
