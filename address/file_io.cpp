@@ -757,12 +757,11 @@ FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
       }
       SyncFolder(target.place);
       journaled = true;
-    } else if (errno == EEXIST) {
-      // A file of someone else's by the journal's name.
-      return FileErrorCause::kDirectoryFull;
-    } else if (errno != EACCES && errno != EPERM && errno != EROFS) {
+    } else if (errno != EEXIST && errno != EACCES && errno != EPERM && errno != EROFS) {
       return CauseFromErrno(errno);
     }
+    // Else a file of someone else's has the journal's name, or the folder
+    // lets no file be made: the old bytes are kept in memory only.
   }
   auto finish = [&](FileErrorCause cause) {
     if (journaled) RemoveJournal(target.st, target.place);
