@@ -34,7 +34,7 @@ package_packages=(dpkg-dev file)
 # and the fuzzers, virtual X and Wayland displays with tools to drive them,
 # and the desktop tools the package test checks against.
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libacl1-dev
   xvfb xauth xdotool xclip x11-apps x11-utils imagemagick
   sway wtype grim wl-clipboard
   clang libclang-rt-14-dev llvm clang-format git
