@@ -39,7 +39,7 @@ package_packages=(dpkg-dev file)
 # and the desktop and Debian tools the package test checks against (GLib's
 # view of the desktop entries, an SVG renderer, lintian).
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libacl1-dev
   xvfb xauth xdotool xclip x11-apps x11-utils imagemagick
   sway wtype grim wl-clipboard
   clang libclang-rt-14-dev llvm clang-format git

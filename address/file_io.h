@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,26 +59,71 @@ class InputFile {
   std::uint64_t m_left = UINT64_MAX;
 };
 
+// What opening a list did about a rewrite of it that was cut short (by a
+// kill or a power cut) and left its journal behind.
+enum class Recovery {
+  kNone,
+  kFinished,  // the new contents were whole: the rewrite was completed
+  kUndone,    // the list got its old contents back
+};
+
 // Reads the whole list file into `out` (replacing it), holding a shared lock
-// on it meanwhile, so that a rewrite in place by SaveFileBytes is never seen
-// half done. `opened` tells whether the failure, if any, came after the file
-// was open.
-FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* opened = nullptr);
+// on it meanwhile, so that a save by another program of ours is never seen
+// half done. A rewrite in place that was cut short is put right first (on
+// disk where this user may write the list, else in what is read), and
+// `recovery` tells how. `opened` tells whether the failure, if any, came
+// after the file was open.
+FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* opened = nullptr,
+                             Recovery* recovery = nullptr);
+
+// A list file held for a change: from its reading to its new contents being
+// in place, no other program of ours reads or saves it. The lock is on the
+// file itself; a save that puts a new file in its place meanwhile is seen
+// when the lock comes, and the new file is taken instead.
+class FileUpdate {
+ public:
+  FileUpdate();
+  FileUpdate(const FileUpdate&) = delete;
+  FileUpdate& operator=(const FileUpdate&) = delete;
+  FileUpdate(FileUpdate&&) noexcept;
+  FileUpdate& operator=(FileUpdate&&) noexcept;
+  // A list made by Open and never saved is removed again.
+  ~FileUpdate();
+
+  // Opens the list `path` for writing, waits for the lock and reads its
+  // bytes into `bytes` (when given). With `makeMissing`, a list that is not
+  // there is made empty and held like any other.
+  FileErrorCause Open(const std::string& path, bool makeMissing, std::string* bytes,
+                      Recovery* recovery = nullptr);
+  // Saves `bytes` over the list, as SaveFileBytes does, still holding the
+  // lock.
+  FileErrorCause Save(std::string_view bytes);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 // Saves `bytes` as the file `path` so that the old file stays whole on every
-// failure. Normally the bytes go to a new file in the same folder, which is
-// flushed to disk, given the old file's owner, group and permissions and
-// renamed over it. When replacing the file would break something (it has
-// other hard links, its owner or group cannot be kept, or its folder lets
-// no new file be made while the file itself may be written), the file is
-// rewritten where it is instead: its old bytes are kept first and put back
-// when writing fails. Saving through a symbolic link writes the file it
-// names and keeps the link. A rewrite in place holds an exclusive lock on
-// the file from the reading of its old bytes to the end, so two of ours
-// never mix their bytes in one file. Only a regular file is written: a
+// failure, and a kill or a power cut at any moment leaves the old file or
+// the new one. The file is opened through `path` itself, so the kernel
+// follows the links on the way and applies its rules for links in shared
+// folders (kept here as well: a link another user planted in a sticky folder
+// is refused); the folder is found from the opened file. Normally the bytes
+// go to a new file in that folder that no one else can open, which is
+// flushed to disk, given the old file's owner, group, permissions and
+// extended attributes (its access control list among them) and renamed
+// over it. When replacing the file would break something (it has other
+// hard links, its owner, group or attributes cannot be kept, or its folder
+// lets no new file be made while the file itself may be written), the file
+// is rewritten where it is instead, its old bytes kept in a journal beside
+// it first. Saving through a symbolic link writes the file it names and
+// keeps the link. The save holds an exclusive lock on the file, so two of
+// ours never mix their bytes in one file. Only a regular file is written: a
 // read-only target or a folder is refused with kAccessDenied, a FIFO, a
 // device or a socket with kInvalidFile, and none of them is opened to
-// write. No temporary file is left behind.
+// write. No temporary file is left behind, and one that a killed save left
+// is removed by the next save in that folder.
 FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes);
 
 // For tests: makes every write fail with a full disk once `bytes` have been

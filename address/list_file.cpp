@@ -36,6 +36,15 @@ std::string ListFileError::Message(bool writing) const {
   return texts::kUnexpectedFileFormat;
 }
 
+std::string ListFileError::RecoveryMessage() const {
+  switch (recovery) {
+    case Recovery::kNone: return {};
+    case Recovery::kFinished: return FormatText(texts::kInterruptedSaveFinished, path);
+    case Recovery::kUndone: return FormatText(texts::kInterruptedSaveUndone, path);
+  }
+  return {};
+}
+
 std::size_t AnnouncedCount(std::string_view bytes, std::size_t smallestEntry) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() < 2) return 0;
@@ -88,7 +97,7 @@ ListFileError ReadListFileBytes(const std::string& path, std::string& bytes) {
   error.path = path;
   bool opened = false;
   try {
-    error.cause = ReadWholeFile(path, bytes, &opened);
+    error.cause = ReadWholeFile(path, bytes, &opened, &error.recovery);
   } catch (const std::length_error&) {
     throw std::bad_alloc();
   }
@@ -140,6 +149,39 @@ std::string WriteListBytes(const AddressSet& set) {
     AppendListString(out, value);
   });
   return out;
+}
+
+ListFileError ListFileUpdate::Read(const std::string& path, AddressSet& set, bool makeMissing) {
+  m_path = path;
+  ListFileError error;
+  error.path = path;
+  try {
+    std::string bytes;
+    error.cause = m_file.Open(path, makeMissing, &bytes, &error.recovery);
+    if (error.cause != FileErrorCause::kNone) {
+      error.kind = ListFileError::Kind::kOpen;
+    } else if (!bytes.empty()) {
+      error.kind = ReadListBytes(std::make_shared<const std::string>(std::move(bytes)), set);
+    }
+  } catch (const std::bad_alloc&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  } catch (const std::length_error&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  }
+  return error;
+}
+
+ListFileError ListFileUpdate::Write(const AddressSet& set) {
+  ListFileError error;
+  error.path = m_path;
+  try {
+    const std::string bytes = WriteListBytes(set);
+    error.cause = m_file.Save(bytes);
+    if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
+  } catch (const std::bad_alloc&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  }
+  return error;
 }
 
 ListFileError WriteListFile(const std::string& path, const AddressSet& set) {

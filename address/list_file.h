@@ -27,10 +27,15 @@ struct ListFileError {
   Kind kind = Kind::kNone;
   FileErrorCause cause = FileErrorCause::kNone;
   std::string path;
+  // A rewrite of the file that was cut short and put right on opening it.
+  Recovery recovery = Recovery::kNone;
 
   bool Ok() const { return kind == Kind::kNone; }
   // The text a user is shown, as the desktop program shows it.
   std::string Message(bool writing = false) const;
+  // What a user is told when opening the file put right a rewrite of it
+  // that was cut short, or an empty text.
+  std::string RecoveryMessage() const;
 };
 
 // Calls entry(key, value) for each entry in file order. Fails before
@@ -85,6 +90,21 @@ void AppendListString(std::string& out, std::string_view text);
 constexpr std::size_t ListBytesBound(std::size_t count, std::size_t textBytes) {
   return 6 + 14 * count + textBytes;
 }
+
+// A list file read and held for a change, so that no other program of ours
+// reads or saves it between the reading and the writing (see FileUpdate).
+class ListFileUpdate {
+ public:
+  // Reads the list at `path` into `set` (not cleared first). With
+  // `makeMissing`, a list that is not there is an empty one.
+  ListFileError Read(const std::string& path, AddressSet& set, bool makeMissing);
+  // Saves `set` over the list read.
+  ListFileError Write(const AddressSet& set);
+
+ private:
+  FileUpdate m_file;
+  std::string m_path;
+};
 
 // The file bytes of `set`.
 std::string WriteListBytes(const AddressSet& set);

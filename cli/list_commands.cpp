@@ -1,6 +1,7 @@
 // The commands that read and write list files: list, union, difference,
 // intersection, split, add, remove and export.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -42,13 +43,32 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
   return out;
 }
 
+// The name a path leads to once every symbolic link on its last part is
+// followed, also to a file that is not there yet: two names of one future
+// file then give the same folder and name.
+std::string LinkedName(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    path = target.front() == '/' || slash == std::string::npos ? target
+                                                               : path.substr(0, slash + 1) + target;
+  }
+  return path;
+}
+
 // Whether the names `a` and `b` lead to one file: the same device and inode
-// for a file that exists, the same folder and name for one that does not.
+// for a file that exists, the same folder and name for one that does not,
+// links followed in both cases.
 bool SameFile(std::string_view a, std::string_view b) {
   if (a == b) return true;
   struct stat first {
   }, second{};
-  const std::string pathA(a), pathB(b);
+  const std::string pathA = LinkedName(std::string(a)), pathB = LinkedName(std::string(b));
   const bool hasA = ::stat(pathA.c_str(), &first) == 0;
   const bool hasB = ::stat(pathB.c_str(), &second) == 0;
   if (hasA || hasB) {
@@ -71,14 +91,16 @@ enum class IfMissing { kFail, kStartEmpty };
 
 // Reads the list file at `path` into the empty `set`. A missing file is an
 // empty list when `ifMissing` allows it. Reports a failure and answers false.
-bool ReadList(std::string_view path, AddressSet& set, Cli& cli,
-              IfMissing ifMissing = IfMissing::kFail) {
-  const ListFileError error = ReadListFile(std::string(path), set);
+// Reads the list file at `path` into the empty `set` and holds it in
+// `update` until it is written again, so that no other program of ours
+// changes it meanwhile. A missing file is an empty list when `ifMissing`
+// allows it. Reports a failure and answers false.
+bool ReadListForChange(std::string_view path, AddressSet& set, ListFileUpdate& update, Cli& cli,
+                       IfMissing ifMissing = IfMissing::kFail) {
+  const ListFileError error =
+      update.Read(std::string(path), set, ifMissing == IfMissing::kStartEmpty);
+  cli.Recovered(error);
   if (error.Ok()) return true;
-  if (ifMissing == IfMissing::kStartEmpty && error.kind == ListFileError::Kind::kOpen &&
-      error.cause == FileErrorCause::kFileNotFound) {
-    return true;
-  }
   cli.ListError(error);
   return false;
 }
@@ -86,6 +108,7 @@ bool ReadList(std::string_view path, AddressSet& set, Cli& cli,
 // Reads the list file at `path` into a pane, as the lists dialog's Load does.
 bool LoadList(std::string_view path, ListPane& pane, Cli& cli) {
   const ListFileError error = LoadPane(pane, std::string(path));
+  cli.Recovered(error);
   if (error.Ok()) return true;
   cli.ListError(error);
   return false;
@@ -93,6 +116,11 @@ bool LoadList(std::string_view path, ListPane& pane, Cli& cli) {
 
 void WriteList(std::string_view path, const AddressSet& set, Cli& cli) {
   const ListFileError error = WriteListFile(std::string(path), set);
+  if (!error.Ok()) cli.ListError(error, /*writing=*/true);
+}
+
+void WriteList(ListFileUpdate& update, const AddressSet& set, Cli& cli) {
+  const ListFileError error = update.Write(set);
   if (!error.Ok()) cli.ListError(error, /*writing=*/true);
 }
 
@@ -114,6 +142,8 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
     ListFileError firstError, secondError;
     RunBoth([&] { firstError = ReadListFile(std::string(args.operands[0]), first); },
             [&] { secondError = ReadListFile(std::string(args.operands[1]), second); });
+    cli.Recovered(firstError);
+    cli.Recovered(secondError);
     if (!firstError.Ok()) cli.ListError(firstError);
     if (!secondError.Ok()) cli.ListError(secondError);
     if (!firstError.Ok() || !secondError.Ok()) return cli.Finish();
@@ -184,7 +214,7 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
   Output& out = cli.Out();
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0 && textOf(items[i]) == textOf(items[i - 1])) continue;
-    out.Line(textOf(items[i]));
+    out.ShownLine(textOf(items[i]));
   }
   return cli.Finish();
 }
@@ -194,6 +224,7 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
 int RunList(const Command&, const Args& args, Cli& cli) {
   std::string bytes;
   ListFileError error = ReadListFileBytes(std::string(args.operands[0]), bytes);
+  cli.Recovered(error);
   if (!error.Ok()) {
     cli.ListError(error);
     return cli.Finish();
@@ -223,7 +254,7 @@ int RunList(const Command&, const Args& args, Cli& cli) {
   if (args.Has("--count")) {
     out.Line(std::to_string(keys.size()));
   } else {
-    for (const std::string_view key : keys) out.Line(key);
+    for (const std::string_view key : keys) out.ShownLine(key);
   }
   return cli.Finish();
 }
@@ -270,7 +301,8 @@ int RunAdd(const Command&, const Args& args, Cli& cli) {
   const bool force = args.Has("--force");
   const AddressRule rule = RuleOf(args);
   AddressSet set;
-  if (!ReadList(path, set, cli, IfMissing::kStartEmpty)) return cli.Finish();
+  ListFileUpdate update;
+  if (!ReadListForChange(path, set, update, cli, IfMissing::kStartEmpty)) return cli.Finish();
   bool added = false;
   for (std::size_t i = 1; i < args.operands.size(); ++i) {
     const std::string_view address = args.operands[i];
@@ -283,21 +315,22 @@ int RunAdd(const Command&, const Args& args, Cli& cli) {
     set.Store(address, {});
     added = true;
   }
-  if (added) WriteList(path, set, cli);
+  if (added) WriteList(update, set, cli);
   return cli.Finish();
 }
 
 int RunRemove(const Command&, const Args& args, Cli& cli) {
   const std::string_view path = args.operands[0];
   AddressSet set;
-  if (!ReadList(path, set, cli)) return cli.Finish();
+  ListFileUpdate update;
+  if (!ReadListForChange(path, set, update, cli)) return cli.Finish();
   bool removed = false;
   for (std::size_t i = 1; i < args.operands.size(); ++i) {
     removed = set.Remove(args.operands[i]) || removed;
   }
   // Rewriting an unchanged list would still reorder keys that share a
   // bucket, so it is left alone.
-  if (removed) WriteList(path, set, cli);
+  if (removed) WriteList(update, set, cli);
   return cli.Finish();
 }
 
@@ -334,7 +367,13 @@ int RunExport(const Command& command, const Args& args, Cli& cli) {
     end = std::min(end, first + static_cast<std::size_t>(groupSize));
   }
   // Exactly the text the copy commands put on the Clipboard.
-  if (end > first) cli.Out().Put(RangeText(list, first, end - 1, commas));
+  if (end <= first) return cli.Finish();
+  if (cli.Out().ToTerminal()) {
+    for (std::size_t i = first; i < end; ++i)
+      cli.Out().ShownLine(list.Text(i), commas ? ",\r\n" : "\r\n");
+  } else {
+    cli.Out().Put(RangeText(list, first, end - 1, commas));
+  }
   return cli.Finish();
 }
 

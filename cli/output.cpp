@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "cli/cli_texts.h"
@@ -21,7 +22,20 @@ void WriteAllTo(int fd, std::string_view text) {
 
 }  // namespace
 
-Output::Output(int fd) : m_fd(fd), m_buffer(new char[kCapacity]) {}
+Output::Output(int fd) : m_fd(fd), m_terminal(::isatty(fd) == 1), m_buffer(new char[kCapacity]) {}
+
+void Output::Shown(std::string_view text) {
+  if (!m_terminal) {
+    Put(text);
+    return;
+  }
+  std::string safe(text);
+  for (char& c : safe) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
+  }
+  Put(safe);
+}
 
 void Output::PutLarge(std::string_view text) {
   if (m_used > 0) {
@@ -86,6 +100,14 @@ void Cli::ListError(const ListFileError& error, bool writing) {
   } else {
     Error(error.path + ": " + message);
   }
+}
+
+void Cli::Recovered(const ListFileError& error) {
+  std::string message = error.RecoveryMessage();
+  if (message.empty()) return;
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  m_out.Flush();
+  WriteAllTo(STDERR_FILENO, std::string(cli_texts::kProgram) + ": " + message + "\n");
 }
 
 int Cli::Finish() {

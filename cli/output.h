@@ -44,6 +44,22 @@ class Output {
     }
   }
 
+  // Whether the output goes to a terminal.
+  bool ToTerminal() const { return m_terminal; }
+  // A text from a list, which may hold any byte: on a terminal each control
+  // character (bytes 0x00 to 0x1F, 0x7F and 0x80 to 0x9F) is shown as "?",
+  // so that no text can move the cursor or send the terminal commands;
+  // elsewhere the bytes go out unchanged.
+  void Shown(std::string_view text);
+  void ShownLine(std::string_view text, std::string_view terminator = "\n") {
+    if (m_terminal) {
+      Shown(text);
+      Put(terminator);
+    } else {
+      Line(text, terminator);
+    }
+  }
+
   // Writes out what is buffered. Answers false once any write has failed.
   bool Flush();
   // The errno of the first failed write, or 0.
@@ -54,6 +70,7 @@ class Output {
   void WriteOut(const char* data, std::size_t size);
 
   int m_fd;
+  bool m_terminal;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
   int m_error = 0;
@@ -75,6 +92,9 @@ class Cli {
   // A list file that could not be read or written. Messages that do not name
   // the file get its path in front.
   void ListError(const ListFileError& error, bool writing = false);
+  // Tells on standard error, without failing the run, that opening a list
+  // put right a save of it that was cut short.
+  void Recovered(const ListFileError& error);
 
   // Flushes standard output and answers the exit status: 0, or 1 when
   // anything failed, a failed write of the output included.

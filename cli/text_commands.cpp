@@ -210,10 +210,12 @@ int ExtractInto(std::string_view listPath, std::span<const std::string_view> fil
                 AddressRule rule, const FileReader* reader, Cli& cli) {
   const std::string path(listPath);
   AddressSet set;
-  const ListFileError read = ReadListFile(path, set);
-  const bool missing =
-      read.kind == ListFileError::Kind::kOpen && read.cause == FileErrorCause::kFileNotFound;
-  if (!read.Ok() && !missing) {
+  // The list is held from its reading to its writing, so that no other
+  // program of ours changes it meanwhile; a missing list is made.
+  ListFileUpdate update;
+  const ListFileError read = update.Read(path, set, /*makeMissing=*/true);
+  cli.Recovered(read);
+  if (!read.Ok()) {
     cli.ListError(read);
     return cli.Finish();
   }
@@ -226,7 +228,7 @@ int ExtractInto(std::string_view listPath, std::span<const std::string_view> fil
     ++found;
     if (set.Store(address, {})) ++fresh;
   });
-  const ListFileError written = WriteListFile(path, set);
+  const ListFileError written = update.Write(set);
   if (!written.Ok()) {
     cli.ListError(written, /*writing=*/true);
   } else {

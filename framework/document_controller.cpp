@@ -39,6 +39,15 @@ bool SameFile(const QString& a, const QString& b) {
   return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+// What a file looks like on disk, or nothing when it is not there.
+std::array<long long, 4> OnDisk(const QString& path) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(PathFromQString(path).c_str(), &st) != 0) return {};
+  return {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+          static_cast<long long>(st.st_size),
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool Exists(const QString& path) {
   struct stat st {};
   return ::stat(PathFromQString(path).c_str(), &st) == 0;
@@ -143,8 +152,25 @@ bool DocumentController::ReadFile(const QString& path) {
   }
   m_document->SetModifiedFlag(false);
   m_document->SetPathName(path);
+  NoteFileOnDisk(path);
   AddRecent(path);
+  // Opening it put right a save of the file that was cut short.
+  if (error.recovery != Recovery::kNone) {
+    MessageBoxes::Warning(m_window, FromProgramText(error.RecoveryMessage()));
+  }
   return true;
+}
+
+void DocumentController::NoteFileOnDisk(const QString& path) { m_onDisk = OnDisk(path); }
+
+bool DocumentController::MaySaveOver(const QString& path) {
+  if (!SameFile(path, m_document->PathName())) return true;
+  const auto now = OnDisk(path);
+  if (now == std::array<long long, 4>{} || now == m_onDisk) return true;
+  const QString text = FormatText(texts::kChangedOnDisk, path);
+  return MessageBoxes::Show(m_window, FromProgramText(texts::kAppName), text, QMessageBox::Warning,
+                            QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString DocumentController::ProposedName() const {
@@ -168,6 +194,7 @@ bool DocumentController::OnFileSaveAs() {
 }
 
 bool DocumentController::DoSave(const QString& path) {
+  if (!MaySaveOver(path)) return false;
   ListFileError error;
   error.path = PathFromQString(path);
   {
@@ -190,6 +217,7 @@ bool DocumentController::DoSave(const QString& path) {
   }
   m_document->SetModifiedFlag(false);
   m_document->SetPathName(path);
+  NoteFileOnDisk(path);
   AddRecent(path);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 #include "framework/recent_files.h"
@@ -59,11 +60,20 @@ class DocumentController : public QObject {
   bool DoSave(const QString& path);
   QString ProposedName() const;
   void AddRecent(const QString& path);
+  // Notes what the file at `path` looks like now, once it was read or saved.
+  void NoteFileOnDisk(const QString& path);
+  // Whether saving to `path` may go on: when it is the document's own file
+  // and another program changed it since it was read or saved, the user is
+  // asked.
+  bool MaySaveOver(const QString& path);
 
   CDocument* m_document;
   QWidget* m_window;
   std::function<void()> m_initialUpdate;
   RecentFileList m_recent;
+  // The document's file as it was read or last saved: device, inode, size
+  // and time of the last change to its contents (in nanoseconds).
+  std::array<long long, 4> m_onDisk{};
 };
 
 }  // namespace zofrin

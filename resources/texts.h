@@ -11,6 +11,15 @@ inline constexpr char kAppName[] = "Zofrin";
 inline constexpr char kUnexpectedFileFormat[] = "Unexpected file format.";
 inline constexpr char kFailedToOpenDocument[] = "Failed to open document.";
 inline constexpr char kFailedToSaveDocument[] = "Failed to save document.";
+// Opening a list whose last save was cut short (the program was stopped or
+// the power failed while the list was rewritten).
+inline constexpr char kInterruptedSaveFinished[] =
+    "The last save of %1 was interrupted.\nThe save has been completed.";
+inline constexpr char kInterruptedSaveUndone[] =
+    "The last save of %1 was interrupted.\nThe list has been restored as it was before that save.";
+// Saving over a list that another program changed since it was opened.
+inline constexpr char kChangedOnDisk[] =
+    "%1 was changed by another program since it was opened.\nSave over it?";
 
 // File error texts by cause.
 inline constexpr char kFileErrorNone[] = "No error occurred.";

@@ -1,14 +1,18 @@
 // End-to-end tests of zofrin-cli: each runs the built program in a fresh
 // temporary folder and checks its exit status and the exact bytes of its
 // output, its messages and the files it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +339,71 @@ TEST_F(CliTest, ListPrintsKeysInFileOrderOnce) {
   EXPECT_EQ(r.out, "4\n");
 }
 
+// zofrin-cli's output on a terminal (a pseudo-terminal in raw mode, so
+// that what arrives is what was written), or "" when none can be had.
+std::string OnTerminal(const std::vector<std::string>& args) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "";
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  std::vector<std::string> argv = {ZOFRIN_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = zofrin::test::Spawn(argv, -1, slave, -1);
+  ::close(slave);
+  std::string out;
+  char buffer[4096];
+  // Reading ends with EIO once the program has closed the terminal.
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  zofrin::test::ProcessResult result;
+  if (pid > 0) zofrin::test::Reap(pid, result);
+  return out;
+}
+
+// An address from someone else's list may hold control characters: on a
+// terminal they show as "?", so none can retitle the window, clear the
+// screen or split an address over two lines; into a pipe the bytes go out
+// as they are.
+TEST_F(CliTest, ControlCharactersShowSafelyOnATerminal) {
+  const std::string title = "ann\x1b]0;owned\x07@example.com";
+  const std::string split = "bob\r\nx@example.com";
+  const std::string csi =
+      "carl\x9b"
+      "2J\x7f@example.com";
+  const std::string list = Write("list.lse", ListBytes({title, split, csi}));
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown, piped;
+  };
+  const Case cases[] = {
+      // In file order.
+      {{"list", list},
+       Lines({"bob??x@example.com", "ann?]0;owned?@example.com", "carl?2J?@example.com"}),
+       Lines({split, title, csi})},
+      {{"list", "--sorted", list},
+       Lines({"ann?]0;owned?@example.com", "bob??x@example.com", "carl?2J?@example.com"}),
+       Lines({title, split, csi})},
+      {{"export", "--commas", list},
+       Lines({"ann?]0;owned?@example.com,", "bob??x@example.com,", "carl?2J?@example.com,"},
+             "\r\n"),
+       Lines({title + ",", split + ",", csi + ","}, "\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const std::string shown = OnTerminal(c.args);
+    if (shown.empty()) GTEST_SKIP() << "no pseudo-terminal here";
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(RunCli(c.args).out, c.piped);
+  }
+}
+
 TEST_F(CliTest, ListOfAnEmptyFile) {
   const std::string empty = Write("empty.lse", "");
   const std::string none = Write("none.lse", std::string("\0\0", 2));
@@ -503,6 +572,29 @@ TEST_F(CliTest, SplitRefusesOneFileNamedTwice) {
   }
   EXPECT_EQ(Read(first), ListBytes({"old@example.com"}));
   EXPECT_EQ(Names(), (std::vector<std::string>{"first.lse", "list.lse", "second.lse"}));
+}
+
+// Two names of one file not made yet: a link to it, and the file's own
+// name, in either order and through a chain of links.
+TEST_F(CliTest, SplitRefusesTwoNamesOfOneFutureFile) {
+  const std::string list = Write("list.lse", ListBytes({"amy@example.com", "bob@example.com"}));
+  fs::create_symlink("x.lse", Path("y.lse"));
+  fs::create_symlink("y.lse", Path("z.lse"));
+  fs::create_directory(Path("sub"));
+  fs::create_symlink("../x.lse", Path("sub/up.lse"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Path("y.lse"), Path("x.lse")},
+      {Path("x.lse"), Path("y.lse")},
+      {Path("z.lse"), Path("x.lse")},
+      {Path("sub/up.lse"), Path("y.lse")},
+  };
+  for (const auto& [above, below] : cases) {
+    SCOPED_TRACE(above + " " + below);
+    const CliResult r = RunCli({"split", list, "bob@example.com", "-o", above, below});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err.rfind("zofrin-cli: ABOVE and BELOW name the same file\n", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.lse")));
+  }
 }
 
 TEST_F(CliTest, SplitNeedsTheAddressByteForByte) {
@@ -820,44 +912,68 @@ TEST_F(CliTest, OnlyRegularFilesAreReadOrWritten) {
   EXPECT_EQ(r.exit, 1);
 }
 
-// Two programs adding to one list that has a second name (so it is
-// rewritten in place) while a third reads it: every read sees a whole list,
-// and so does the end.
-TEST_F(CliTest, WritersInPlaceNeverMixAList) {
-  AddressSet start;
-  for (int i = 0; i < 3000; ++i) start.Store("start" + std::to_string(i) + "@example.com", {});
-  const std::string list = Write("list.lse", zofrin::WriteListBytes(start));
-  ASSERT_EQ(::link(list.c_str(), Path("link.lse").c_str()), 0);
-  constexpr int kRounds = 150;
-  std::atomic<int> writersLeft{2};
-  std::atomic<int> failures{0};
-  auto writer = [&](char name) {
-    for (int i = 0; i < kRounds; ++i) {
-      const std::string address = std::string(1, name) + std::to_string(i) + "@example.com";
-      const CliResult r = RunCli({"add", name == 'a' ? list : Path("link.lse"), address});
-      if (r.exit != 0) ++failures;
+// Two programs adding to one list while a third reads it, for a list with
+// a second name (rewritten in place) and for one with a single name
+// (replaced): every read sees a whole list, and every address an add
+// reported as added is in the list at the end.
+TEST_F(CliTest, WritersNeverMixAListNorLoseAnUpdate) {
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "hard-linked list" : "list with one name");
+    AddressSet start;
+    for (int i = 0; i < 3000; ++i) start.Store("start" + std::to_string(i) + "@example.com", {});
+    const std::string list = Write("list.lse", zofrin::WriteListBytes(start));
+    const std::string other = linked ? Path("link.lse") : list;
+    if (linked) {
+      ASSERT_EQ(::link(list.c_str(), other.c_str()), 0);
     }
-    --writersLeft;
-  };
-  int reads = 0;
-  std::thread first(writer, 'a'), second(writer, 'b');
-  while (writersLeft > 0) {
-    const CliResult r = RunCli({"list", "--count", list});
-    ++reads;
-    if (r.exit != 0) {
-      ++failures;
-      ADD_FAILURE() << "read " << reads << ": " << r.err;
+    constexpr int kRounds = 150;
+    std::atomic<int> writersLeft{2};
+    std::atomic<int> failures{0};
+    std::vector<std::string> added[2];
+    auto writer = [&](int which) {
+      for (int i = 0; i < kRounds; ++i) {
+        const std::string address =
+            std::string(1, static_cast<char>('a' + which)) + std::to_string(i) + "@example.com";
+        const CliResult r = RunCli({"add", which == 0 ? list : other, address});
+        if (r.exit == 0) {
+          added[which].push_back(address);
+        } else {
+          ++failures;
+        }
+      }
+      --writersLeft;
+    };
+    int reads = 0;
+    std::thread first(writer, 0), second(writer, 1);
+    while (writersLeft > 0) {
+      const CliResult r = RunCli({"list", "--count", list});
+      ++reads;
+      if (r.exit != 0) {
+        ++failures;
+        ADD_FAILURE() << "read " << reads << ": " << r.err;
+      }
     }
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, 0);
+    // A whole list is exactly as long as the list its entries make.
+    AddressSet final;
+    const std::string bytes = Read(list);
+    ASSERT_EQ(zofrin::ReadListBytes(bytes, final), zofrin::ListFileError::Kind::kNone);
+    EXPECT_EQ(zofrin::WriteListBytes(final).size(), bytes.size());
+    std::size_t lost = 0;
+    for (const auto& addresses : added) {
+      for (const std::string& address : addresses) lost += !final.Contains(address);
+    }
+    EXPECT_EQ(lost, 0u) << "of " << added[0].size() + added[1].size() << " added";
+    EXPECT_EQ(final.Count(), 3000u + added[0].size() + added[1].size());
+    if (linked) {
+      EXPECT_EQ(Read(other), bytes);
+    }
+    fs::remove(list);
+    fs::remove(other);
+    EXPECT_EQ(Names(), std::vector<std::string>{});
   }
-  first.join();
-  second.join();
-  EXPECT_EQ(failures, 0);
-  // A whole list is exactly as long as the list its entries make.
-  AddressSet final;
-  const std::string bytes = Read(list);
-  ASSERT_EQ(zofrin::ReadListBytes(bytes, final), zofrin::ListFileError::Kind::kNone);
-  EXPECT_EQ(zofrin::WriteListBytes(final).size(), bytes.size());
-  EXPECT_GE(final.Count(), 3000u + kRounds);
 }
 
 TEST_F(CliTest, AFailedWriteLeavesTheOldFile) {

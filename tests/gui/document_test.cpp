@@ -183,6 +183,52 @@ class DocumentTest : public QObject {
     QCOMPARE(m_document->PathName(), path);
   }
 
+  void changedOnDisk_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::addRow("rewritten") << false;
+    QTest::addRow("replaced") << true;
+  }
+
+  // Another program changes the open list, by rewriting it or by putting a
+  // new file in its place: Save asks first; No keeps that program's list
+  // and the changes, Yes saves over it. After that save nothing is asked.
+  void changedOnDisk() {
+    QFETCH(bool, replaced);
+    const QString path = Open("four.lse", kFour);
+    DeleteFirst();
+    const QByteArray theirs = ListBytes({"zed@example.com"});
+    if (replaced) {
+      WriteBytes(Path("new.lse"), theirs);
+      QVERIFY(QFile::remove(path));
+      QVERIFY(QFile::rename(Path("new.lse"), path));
+    } else {
+      QTest::qWait(20);  // a later time of change, on coarse clocks too
+      WriteBytes(path, theirs);
+    }
+    const QString question =
+        path +
+        QStringLiteral(" was changed by another program since it was opened.\nSave over it?");
+    MessageBoxes::QueueAnswer(QMessageBox::No);
+    m_frame->Dispatch(kFileSave);
+    auto shown = MessageBoxes::TakeShown();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].caption, QStringLiteral("Zofrin"));
+    QCOMPARE(shown[0].text, question);
+    QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(ReadBytes(path), theirs);
+    QVERIFY(m_document->IsModified());
+
+    MessageBoxes::QueueAnswer(QMessageBox::Yes);
+    m_frame->Dispatch(kFileSave);
+    QCOMPARE(MessageBoxes::TakeShown().size(), std::size_t{1});
+    QCOMPARE(ReadBytes(path), ListBytes(kFour.mid(1)));
+    QVERIFY(!m_document->IsModified());
+
+    DeleteFirst();
+    m_frame->Dispatch(kFileSave);
+    QCOMPARE(ReadBytes(path), ListBytes(kFour.mid(2)));
+  }
+
   void savePrompt_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("answer");

@@ -5,15 +5,20 @@
 // saves. Each failure is reported with its message, leaves the old file
 // byte for byte and leaves no temporary file behind; a killed save leaves
 // the old list or the new one, never a mix.
+#include <acl/libacl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,9 +307,8 @@ TEST_F(SaveFailuresTest, FolderWithoutWritePermission) {
 
 // zofrin-cli killed at many moments of a long save: before it writes, while
 // the new file grows, once it is whole, and at even steps of the run's
-// length. The target always holds the old list or the new one. A killed
-// save may leave its temporary file behind; such files never take the
-// target's place, and the next save goes through as usual.
+// length. The target always holds the old list or the new one, and no
+// temporary file is left behind; the next save goes through as usual.
 TEST_F(SaveFailuresTest, SaveKilledPartWay) {
   const std::string big = m_dir.File("big.lse");
   const std::string empty = m_dir.File("empty.lse");
@@ -396,6 +400,7 @@ TEST_F(SaveFailuresTest, SaveKilledPartWay) {
   }
   EXPECT_GT(kills, 0);
   EXPECT_GT(leftOld, 0);
+  EXPECT_EQ(m_strays, std::vector<std::string>{});
   std::printf("[          ] %d saves killed: target old %d times, new %d times; %zu stray files\n",
               kills, leftOld, leftNew, m_strays.size());
 
@@ -410,6 +415,303 @@ TEST_F(SaveFailuresTest, SaveKilledPartWay) {
   for (const auto& [stray, bytes] : strays) EXPECT_EQ(ReadBytes(folder + "/" + stray), bytes);
   const ProcessResult listed = Cli({"list", "--count", target});
   EXPECT_EQ(listed.out, "400000\n");
+}
+
+// zofrin-cli killed at random moments while it rewrites a list with a
+// second name where it is, so that the old bytes are kept only in the
+// journal beside it: once the list has been opened again, both names show
+// the old list or the new one byte for byte, and no journal is left.
+TEST_F(SaveFailuresTest, RewriteInPlaceKilledAtRandomMoments) {
+  const std::string big = m_dir.File("big.lse");
+  const std::string empty = m_dir.File("empty.lse");
+  ASSERT_TRUE(WriteListFile(big, Addresses(200000)).Ok());
+  WriteBytes(empty, "");
+  const std::string folder = m_dir.File("out");
+  fs::create_directory(folder);
+  const std::string target = folder + "/list.lse";
+  const std::string other = folder + "/other.lse";
+  const std::string oldBytes = WriteListBytes(Addresses(150000, "old.org"));
+  WriteBytes(target, oldBytes);
+  ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+  const std::vector<std::string> args = {ZOFRIN_CLI, "union", big, empty, "-o", other};
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunProcess(args).exit, 0);
+  const auto whole = std::chrono::steady_clock::now() - start;
+  const std::string newBytes = ReadBytes(target);
+  ASSERT_EQ(newBytes, WriteListBytes(Addresses(200000)));
+
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  // Most moments fall late in the run, where the list is written.
+  std::uniform_int_distribution<long long> late(whole.count() / 2, whole.count() * 11 / 10);
+  std::uniform_int_distribution<long long> any(0, whole.count());
+  int leftOld = 0, leftNew = 0, undone = 0, finished = 0;
+  for (int kill = 0; kill < 20; ++kill) {
+    WriteBytes(target, oldBytes);
+    const pid_t pid = Spawn(args);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(
+        std::chrono::steady_clock::duration(kill % 4 == 0 ? any(random) : late(random)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    // The next opening puts the list right and says so.
+    const ProcessResult listed = Cli({"list", "--count", target});
+    EXPECT_EQ(listed.exit, 0) << listed.err;
+    const std::string finishedText = "zofrin-cli: The last save of " + target +
+                                     " was interrupted. The save has been completed.\n";
+    const std::string undoneText = "zofrin-cli: The last save of " + target +
+                                   " was interrupted. The list has been restored as it was "
+                                   "before that save.\n";
+    EXPECT_TRUE(listed.err.empty() || listed.err == finishedText || listed.err == undoneText)
+        << listed.err;
+    undone += listed.err == undoneText;
+    finished += listed.err == finishedText;
+    const std::string now = ReadBytes(target);
+    EXPECT_TRUE(now == oldBytes || now == newBytes) << "the list holds " << now.size() << " bytes";
+    EXPECT_EQ(ReadBytes(other), now);
+    leftOld += now == oldBytes;
+    leftNew += now == newBytes;
+    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"list.lse", "other.lse"}));
+  }
+  std::printf(
+      "[          ] 20 rewrites killed: old %d, new %d; put right on opening: %d undone, "
+      "%d completed\n",
+      leftOld, leftNew, undone, finished);
+}
+
+// What the next opening does with the journal a rewrite left, whatever
+// state the list was left in: a list half rewritten gets its old bytes
+// back, one with the new bytes whole is kept, and a journal that is torn (cut
+// short by a power cut while it was written, so the list was not yet
+// touched) or that belongs to another file is passed over. The journal goes
+// in every case.
+TEST_F(SaveFailuresTest, JournalPutsAnInterruptedRewriteRight) {
+  const std::string big = m_dir.File("big.lse");
+  ASSERT_TRUE(WriteListFile(big, Addresses(50000)).Ok());
+  const std::string target = m_dir.File("list.lse");
+  const std::string other = m_dir.File("other.lse");
+  const std::string oldBytes = WriteListBytes(Addresses(70000, "old.org"));
+  WriteBytes(target, oldBytes);
+  ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+  // A real journal, caught by killing a rewrite once it has begun to write
+  // the list (so the journal is whole): the new count is shorter than the
+  // old one, so the list's first bytes change at once.
+  std::string journalName, journal;
+  auto head = [&] {
+    char bytes[2] = {};
+    std::ifstream(target, std::ios::binary).read(bytes, 2);
+    return std::string(bytes, 2);
+  };
+  for (int attempt = 0; attempt < 100 && journal.empty(); ++attempt) {
+    WriteBytes(target, oldBytes);
+    const pid_t pid = Spawn({ZOFRIN_CLI, "union", big, big, "-o", target});
+    bool caught = false;
+    while (!caught && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+      caught = head() != oldBytes.substr(0, 2);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    for (const std::string& name : NamesIn(m_dir.Path())) {
+      if (name.rfind(".zofrin-journal-", 0) != 0) continue;
+      if (caught) {
+        journalName = name;
+        journal = ReadBytes(m_dir.File(name));
+      }
+      ::unlink(m_dir.File(name).c_str());
+    }
+  }
+  if (journal.size() < 64) GTEST_SKIP() << "no rewrite was caught with its journal";
+  const std::string lost = m_dir.File("lost.lse");
+  WriteBytes(lost, oldBytes);
+  ASSERT_EQ(Cli({"union", big, big, "-o", lost}).exit, 0);
+  const std::string newBytes = ReadBytes(lost);
+  WriteBytes(lost, oldBytes);
+  const std::string said = "zofrin-cli: The last save of " + other + " was interrupted. ";
+  struct Case {
+    const char* what;
+    std::string journal, list, expected, message;
+  };
+  const std::size_t half = newBytes.size() / 2;
+  const Case cases[] = {
+      {"half rewritten", journal, newBytes.substr(0, half) + oldBytes.substr(half), oldBytes,
+       said + "The list has been restored as it was before that save.\n"},
+      {"rewritten, not yet cut", journal, newBytes + oldBytes.substr(newBytes.size()), newBytes,
+       said + "The save has been completed.\n"},
+      {"not yet touched", journal, oldBytes, oldBytes, ""},
+      {"torn at its end", journal.substr(0, journal.size() - 1), oldBytes, oldBytes, ""},
+      {"torn in its head", journal.substr(0, 40), oldBytes, oldBytes, ""},
+      {"a changed byte", journal.substr(0, 100) + char(journal[100] ^ 1) + journal.substr(101),
+       oldBytes, oldBytes, ""},
+  };
+  ASSERT_GT(oldBytes.size(), newBytes.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(target, c.list);
+    WriteBytes(m_dir.File(journalName), c.journal);
+    const ProcessResult listed = Cli({"list", "--count", other});
+    EXPECT_EQ(listed.err, c.message);
+    EXPECT_EQ(listed.exit, 0);
+    EXPECT_EQ(ReadBytes(target), c.expected);
+    EXPECT_FALSE(fs::exists(m_dir.File(journalName)));
+  }
+  // The journal of the list, beside another file: that file is not its list.
+  const std::string foreign = ".zofrin-journal-" + std::to_string(InodeOf(lost));
+  WriteBytes(m_dir.File(foreign), journal);
+  EXPECT_EQ(Cli({"list", "--count", lost}).err, "");
+  EXPECT_EQ(ReadBytes(lost), oldBytes);
+  EXPECT_FALSE(fs::exists(m_dir.File(foreign)));
+}
+
+// An access control list (here one that lets another user write, with a
+// mask wider than the group's own entry) and other extended attributes are
+// kept by a save that replaces the file, and the group keeps its rights.
+TEST_F(SaveFailuresTest, AccessControlListAndAttributesKept) {
+  const std::string target = m_dir.File("list.lse");
+  ASSERT_TRUE(WriteListFile(target, Addresses(3)).Ok());
+  acl_t acl = acl_from_text("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
+  ASSERT_NE(acl, nullptr);
+  if (acl_set_file(target.c_str(), ACL_TYPE_ACCESS, acl) != 0) {
+    acl_free(acl);
+    GTEST_SKIP() << "the file system keeps no access control lists";
+  }
+  acl_free(acl);
+  ASSERT_EQ(::setxattr(target.c_str(), "user.origin", "import", 6, 0), 0);
+  auto aclText = [&] {
+    acl_t now = acl_get_file(target.c_str(), ACL_TYPE_ACCESS);
+    char* text = acl_to_any_text(now, nullptr, ',', 0);
+    std::string result = text ? text : "";
+    acl_free(text);
+    acl_free(now);
+    return result;
+  };
+  const std::string before = aclText();
+  const unsigned mode = ModeOf(target);
+  const ino_t inode = InodeOf(target);
+  ASSERT_TRUE(WriteListFile(target, Addresses(9)).Ok());
+  EXPECT_NE(InodeOf(target), inode);
+  EXPECT_EQ(ReadBytes(target), WriteListBytes(Addresses(9)));
+  EXPECT_EQ(aclText(), before);
+  EXPECT_EQ(ModeOf(target), mode);
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(target.c_str(), "user.origin", value, sizeof value), 6);
+  EXPECT_STREQ(value, "import");
+}
+
+// Any name the system allows is saved, new and over an old list, and
+// rewritten in place.
+TEST_F(SaveFailuresTest, LongestNamesAreSaved) {
+  const std::string target = m_dir.File(std::string(251, 'n') + ".lse");
+  for (const std::size_t count : {3, 5}) {
+    ASSERT_TRUE(WriteListFile(target, Addresses(count)).Ok());
+    EXPECT_EQ(ReadBytes(target), WriteListBytes(Addresses(count)));
+  }
+  ASSERT_EQ(::link(target.c_str(), m_dir.File("short.lse").c_str()), 0);
+  ASSERT_TRUE(WriteListFile(target, Addresses(7)).Ok());
+  EXPECT_EQ(ReadBytes(m_dir.File("short.lse")), WriteListBytes(Addresses(7)));
+  EXPECT_EQ(m_dir.Names(), (std::vector<std::string>{std::string(251, 'n') + ".lse", "short.lse"}));
+}
+
+// In a sticky folder that anyone may write into, as the system's temporary
+// folder is, the user nobody plants links and files and reads whatever it
+// can while root saves there. A link of nobody's is never followed, an old
+// or a new list is never redirected, nothing of a private list can be read
+// while it is written, and every save of root's own lists goes through.
+TEST_F(SaveFailuresTest, AnotherUserInAStickyFolder) {
+  if (!IsRoot()) GTEST_SKIP() << "acting as another user needs root";
+  if (RunProcess(AsNobody({ZOFRIN_CLI, "--help"})).exit != 0) {
+    GTEST_SKIP() << "zofrin-cli cannot run as another user here";
+  }
+  fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  const std::string shared = m_dir.File("shared");
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  auto asNobody = [](std::vector<std::string> argv) { return RunProcess(AsNobody(argv)); };
+  const std::string secret = m_dir.File("secret");
+  WriteBytes(secret, "root's own bytes");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string source = m_dir.File("source.lse");
+  ASSERT_TRUE(WriteListFile(source, Addresses(20000, "private.org")).Ok());
+  fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write);
+
+  // Links planted by nobody: to a file of root's, and to a file not there.
+  ASSERT_EQ(asNobody({"/bin/ln", "-s", secret, shared + "/out.lse"}).exit, 0);
+  ASSERT_EQ(asNobody({"/bin/ln", "-s", m_dir.File("made.lse"), shared + "/new.lse"}).exit, 0);
+  for (const char* name : {"/out.lse", "/new.lse"}) {
+    SCOPED_TRACE(name);
+    const std::string out = shared + name;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"union", source, source, "-o", out}, {"add", out, "ann@example.com"}}) {
+      const ProcessResult refused = Cli(args);
+      EXPECT_EQ(refused.exit, 1);
+      EXPECT_EQ(refused.err, CliError(FormatText("Access to %1 was denied.", out)));
+    }
+    EXPECT_FALSE(WriteListFile(out, Addresses(2)).Ok());
+  }
+  EXPECT_EQ(ReadBytes(secret), "root's own bytes");
+  EXPECT_FALSE(fs::exists(m_dir.File("made.lse")));
+  // A link of root's own there is followed.
+  fs::create_symlink(m_dir.File("mine.lse"), shared + "/mine.lse");
+  EXPECT_EQ(Cli({"union", source, source, "-o", shared + "/mine.lse"}).exit, 0);
+  EXPECT_EQ(Cli({"list", "--count", m_dir.File("mine.lse")}).out, "20000\n");
+  fs::remove(shared + "/mine.lse");
+  fs::remove(m_dir.File("mine.lse"));
+
+  // Files nobody makes where temporary files and journals might go.
+  // A private list replaced on saving, and one with two names rewritten in
+  // place.
+  const std::string priv = shared + "/private.lse";
+  const std::string linked = shared + "/linked.lse";
+  ASSERT_TRUE(WriteListFile(priv, Addresses(1)).Ok());
+  ASSERT_TRUE(WriteListFile(linked, Addresses(20000, "private.org")).Ok());
+  fs::permissions(priv, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(linked, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(::link(linked.c_str(), (shared + "/second.lse").c_str()), 0);
+  std::vector<std::string> planted = {".zofrin-journal-" + std::to_string(InodeOf(priv)),
+                                      ".zofrin-journal-" + std::to_string(InodeOf(linked))};
+  for (int i = 0; i < 50; ++i) {
+    planted.push_back(".zofrin-" + std::string(14, '0') + std::to_string(10 + i) + ".tmp");
+    planted.push_back("private.lse.tmp-" + std::to_string(i));
+  }
+  for (const std::string& name : planted) {
+    ASSERT_EQ(asNobody({"/usr/bin/touch", shared + "/" + name}).exit, 0) << name;
+  }
+
+  // nobody reads every file there, over and over, while root saves.
+  const std::string spied = m_dir.File("spied");
+  const int spyOut = ::open(spied.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(spyOut, 0);
+  const pid_t spy = Spawn(AsNobody({"/bin/sh", "-c",
+                                    "while [ ! -e \"$0/stop\" ]; do for f in \"$0\"/.??* \"$0\"/*; "
+                                    "do cat -- \"$f\" 2>/dev/null; done; done",
+                                    shared}),
+                          -1, spyOut);
+  ::close(spyOut);
+  ASSERT_GT(spy, 0);
+  int failed = 0;
+  const std::string empty = m_dir.File("empty.lse");
+  WriteBytes(empty, "");
+  for (int round = 0; round < 10; ++round) {
+    failed += Cli({"union", source, empty, "-o", priv}).exit != 0;
+    failed += Cli({"add", linked, "x" + std::to_string(round) + "@example.com"}).exit != 0;
+  }
+  WriteBytes(shared + "/stop", "");
+  ::waitpid(spy, nullptr, 0);
+  EXPECT_EQ(failed, 0);
+  const std::string seen = ReadBytes(spied);
+  EXPECT_EQ(seen.find("private.org"), std::string::npos) << "nobody read a private list";
+  EXPECT_EQ(Cli({"list", "--count", priv}).out, "20000\n");
+  EXPECT_EQ(Cli({"list", "--count", linked}).out, "20010\n");
+  EXPECT_EQ(ReadBytes(shared + "/second.lse"), ReadBytes(linked));
+  EXPECT_EQ(ModeOf(priv), 0600u);
+  // What nobody planted is still there and still nobody's.
+  for (const std::string& name : planted) {
+    struct stat st {};
+    EXPECT_EQ(::lstat((shared + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+  }
 }
 
 }  // namespace
