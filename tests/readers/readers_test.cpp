@@ -44,7 +44,7 @@ std::vector<Outcome> Extract(const std::vector<std::string>& paths, const FileRe
         EXPECT_EQ(result.readCause, FileErrorCause::kNone) << paths[index];
         outcomes[index] = {Distinct(result.found), result.problems};
       },
-      nullptr, reader);
+      nullptr, AddressRule::kClassic, reader);
   return outcomes;
 }
 
