@@ -290,8 +290,13 @@ bool FindPlace(int fd, const struct stat& st, Place& place) {
          SameInode(now, st);
 }
 
-void SyncFolder(const Place& place) {
-  if (place.dir.Valid()) ::fsync(place.dir.Get());
+// Makes the folder's entries durable. File systems that cannot sync a
+// folder say so with EINVAL or EROFS; that is no failure.
+FileErrorCause SyncFolder(const Place& place) {
+  if (place.dir.Valid() && ::fsync(place.dir.Get()) != 0 && errno != EINVAL && errno != EROFS) {
+    return CauseFromErrno(errno);
+  }
+  return FileErrorCause::kNone;
 }
 
 // Whether the kernel's rule for links in sticky folders that anyone may
@@ -326,9 +331,19 @@ bool LinkMayBeFollowed(const std::string& path) {
 constexpr std::string_view kJournalMagic = "ZOFRJNL1";
 constexpr std::size_t kJournalHead = 8 + 6 * 8;
 
-std::string JournalName(const struct stat& st) {
-  return ".zofrin-journal-" + std::to_string(st.st_ino);
-}
+// The journal's name, made without allocating: once a list has been
+// rewritten, removing its journal must not fail for want of memory.
+class JournalName {
+ public:
+  explicit JournalName(const struct stat& st) {
+    std::snprintf(m_text, sizeof m_text, ".zofrin-journal-%ju",
+                  static_cast<std::uintmax_t>(st.st_ino));
+  }
+  const char* c_str() const { return m_text; }
+
+ private:
+  char m_text[48];
+};
 
 // The birth time of a file, which tells it from a later file that got the
 // same inode number; 0 where the file system keeps none.
@@ -397,17 +412,25 @@ bool LoadJournal(int fd, const struct stat& st, const Place& place, std::string&
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat js {};
   if (!file.Valid() || ::fstat(file.Get(), &js) != 0 || !S_ISREG(js.st_mode)) return false;
-  // Only the list's owner (or root) can have made it; one planted by
-  // someone else is neither read nor removed.
-  if (js.st_uid != st.st_uid && js.st_uid != 0) return false;
-  present = true;
+  // Only someone who may write the list can have made it: its owner, root,
+  // this user, a member of its group where the group may write it, anyone
+  // where everyone may. One planted by someone else is neither read nor
+  // removed.
+  const bool byWriter = js.st_uid == st.st_uid || js.st_uid == 0 || js.st_uid == ::geteuid() ||
+                        (st.st_mode & S_IWOTH) != 0 ||
+                        ((st.st_mode & S_IWGRP) != 0 && js.st_gid == st.st_gid);
+  if (!byWriter) return false;
   if (ReadAllAt(file.Get(), bytes, static_cast<std::uint64_t>(js.st_size)) !=
-          FileErrorCause::kNone ||
-      !ParseJournal(bytes, journal)) {
+      FileErrorCause::kNone) {
+    // Unreadable now is not torn: it stays for a later opening.
     return false;
   }
-  return journal.dev == static_cast<std::uint64_t>(st.st_dev) &&
-         journal.ino == static_cast<std::uint64_t>(st.st_ino) && journal.birth == BirthOf(fd);
+  present = true;
+  if (!ParseJournal(bytes, journal)) return false;
+  // The journal lies in the list's own folder, so the inode and its birth
+  // tell the list; the device number is not asked, since it may change from
+  // one boot to the next, and a power cut means a new boot.
+  return journal.ino == static_cast<std::uint64_t>(st.st_ino) && journal.birth == BirthOf(fd);
 }
 
 void RemoveJournal(const struct stat& st, const Place& place) {
@@ -739,10 +762,16 @@ FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
     const std::string head = JournalHead(journal);
     std::string tail;
     PutNumber(tail, Crc32(old, Crc32(head)), 4);
-    const std::string name = JournalName(target.st);
+    const JournalName name(target.st);
     const Fd file(::openat(target.place.dir.Get(), name.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Valid()) {
+      // Whoever may read and write the list by its group may read the
+      // journal too, to put the list right after a crash: it holds nothing
+      // the list did not.
+      if (::fchown(file.Get(), static_cast<uid_t>(-1), target.st.st_gid) == 0) {
+        ::fchmod(file.Get(), 0600 | (target.st.st_mode & 0060));
+      }
       FileErrorCause cause = WriteAllAt(file.Get(), head, 0);
       if (cause == FileErrorCause::kNone) {
         cause = WriteAllAt(file.Get(), old, static_cast<off_t>(head.size()));
@@ -755,7 +784,11 @@ FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
         RemoveJournal(target.st, target.place);
         return cause;
       }
-      SyncFolder(target.place);
+      // The journal's name must be on disk before the list changes.
+      if (const auto synced = SyncFolder(target.place); synced != FileErrorCause::kNone) {
+        RemoveJournal(target.st, target.place);
+        return synced;
+      }
       journaled = true;
     } else if (errno != EEXIST && errno != EACCES && errno != EPERM && errno != EROFS) {
       return CauseFromErrno(errno);
@@ -769,7 +802,10 @@ FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
   };
   // Blocks for a longer file are claimed before a byte changes, so that a
   // full disk is found out while the file is still whole.
-  if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
+  // The file keeps its size until it is written, so a kill here leaves it
+  // whole.
+  if (bytes.size() > old.size() &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR) {
     const FileErrorCause cause = CauseFromErrno(errno);
     if (::ftruncate(fd, static_cast<off_t>(old.size())) == 0) ::fsync(fd);
@@ -815,8 +851,8 @@ FileErrorCause ReplaceFile(Target& target, std::string_view bytes, bool& inPlace
   FileErrorCause cause = FillTemp(temp, bytes);
   if (cause == FileErrorCause::kNone) cause = temp.PutInPlace(target.place.name, true);
   if (cause != FileErrorCause::kNone) return cause;
-  SyncFolder(target.place);
-  return FileErrorCause::kNone;
+  // Until the folder is synced, a power cut may bring the old list back.
+  return SyncFolder(target.place);
 }
 
 // Saves over the list held by `target`.
@@ -851,8 +887,7 @@ FileErrorCause SaveNew(const std::string& path, std::string_view bytes) {
   FileErrorCause cause = FillTemp(temp, bytes);
   if (cause == FileErrorCause::kNone) cause = temp.PutInPlace(name, false);
   if (cause != FileErrorCause::kNone) return cause;
-  SyncFolder(place);
-  return FileErrorCause::kNone;
+  return SyncFolder(place);
 }
 
 // Removes the file `target` holds, which this save made.

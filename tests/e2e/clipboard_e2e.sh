@@ -64,11 +64,11 @@ mkdir -p "$lists"
 cp "$lists/start.lse" "$work/start.orig"
 
 # A text with an address the list holds (twice), letter-case twins, a
-# sentence-ending dot, an 8-bit and a non-Latin character before addresses,
+# sentence's full stop after an address (not taken), an 8-bit and a non-Latin character before addresses,
 # and an address after a zero byte, which ends the text.
 printf '%s\r\n' \
   'Hello,' \
-  'please write to Eve@Example.com or eve@example.com, and to bob@example.org.' \
+  'please write to Eve@Example.com or eve@example.com, and to dan@example.org.' \
   'Copies: ann@example.com; ann@example.com' \
   'café: cafézed@example.net, 中kim@example.com' >"$work/clip.txt"
 printf 'hidden\000 hidden@example.com\r\n' >>"$work/clip.txt"
@@ -105,6 +105,7 @@ mapfile -t sorted < <("$cli" list --sorted "$lists/saved.LSE")
 echo "saved list: ${sorted[*]}"
 [ "${#sorted[@]}" = 8 ] || fail "the list holds ${#sorted[@]} addresses, not 8"
 [[ " ${sorted[*]} " != *" hidden@example.com "* ]] || fail "the text was not cut at its zero byte"
+[[ " ${sorted[*]} " == *" dan@example.org "* ]] || fail "the full stop was taken with the address"
 
 # A click in the list gives it the focus; End and three times Up select the
 # fifth of the eight items alone.
