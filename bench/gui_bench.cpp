@@ -136,7 +136,7 @@ void BenchPane(const QString& path) {
   }
   CListPane* pane = frame.View()->ListPane();
   pane->setFocus();
-  const std::size_t count = frame.View()->m_listMain.Count();
+  const std::size_t count = frame.View()->List().Count();
   std::printf("pane over %zu addresses\n", count);
   std::printf("%-44s %10.6f s\n", "open (median of 3)", Median(open));
   constexpr int kPages = 2000;
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
       open.push_back(Seconds([&] { controller->OpenDocumentFile(path, false); }));
     }
     std::printf("opening %s, %zu addresses (medians of %zu runs, each with sort -u)\n",
-                openList.c_str(), frame.View()->m_listMain.Count(), open.size());
+                openList.c_str(), frame.View()->List().Count(), open.size());
     Row("open the list (to the list shown)", Median(open), Median(peer), "sort -u");
     // sort -u's peak memory from time(1): a child's own figure would count
     // what it shared with this program before it started sort.
@@ -287,9 +287,9 @@ int main(int argc, char** argv) {
   std::printf("%-44s %8.0f MiB\n", "  peak memory after opening", PeakMiB());
   Row("Select all", Seconds([&] { view->OnSelectAll(); }), sortOne, "sort -u");
   Row("Invert selection", Seconds([&] { view->OnInvertSelection(); }), sortOne, "sort -u");
-  for (std::size_t i = 0; i < view->m_listMain.Count(); i += 2) view->m_listMain.SetSel(true, i);
+  for (std::size_t i = 0; i < view->List().Count(); i += 2) view->Model().SetSel(true, i);
   Row("Delete every other item", Seconds([&] { view->OnDelete(); }), sortOne, "sort -u");
-  for (std::size_t i = 0; i < view->m_listMain.Count(); i += 2) view->m_listMain.SetSel(true, i);
+  for (std::size_t i = 0; i < view->List().Count(); i += 2) view->Model().SetSel(true, i);
   Row("Crop to every other item", Seconds([&] { view->OnCrop(); }), sortOne, "sort -u");
 
   controller->OpenDocumentFile(QString::fromStdString(list2), false);
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
         "sort -u");
     Row("lists: * of " + n + " and " + n, Seconds([&] { lists.OnIntersection(); }), sortTwo,
         "sort -u");
-    lists.m_pane1.list.SetSel(true, lists.m_pane1.list.Count() / 2);
+    lists.Model(1).SetSel(true, lists.Model(1).List().Count() / 2);
     Row("lists: / of " + n + " in the middle", Seconds([&] { lists.OnSplit(); }), sortOne,
         "sort -u");
     Row("lists: List2>>List3 (" + SizeName(count / 2) + ")", Seconds([&] { lists.OnShift2To3(); }),
