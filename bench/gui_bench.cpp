@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -55,11 +56,45 @@ using namespace zofrin;
 
 namespace {
 
+// The longest the interface thread went without running its event loop
+// during the last Seconds(): a timer asks to fire every millisecond, and
+// the widest gap between its firings (and the ends of the run) is the
+// stall. Work that holds the thread shows as one stall as long as itself.
+double g_stall = 0;
+// The peak memory of the last Seconds(), from the kernel's peak that is set
+// back to the present size before the run.
+double g_peakMiB = 0;
+
+double PeakSinceResetMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0;
+}
+
 double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto last = start;
+  g_stall = 0;
+  QTimer tick;
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    g_stall = std::max(g_stall, std::chrono::duration<double>(now - last).count());
+    last = now;
+  });
+  tick.start();
   work();
   QApplication::processEvents();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  tick.stop();
+  const auto end = Clock::now();
+  g_stall = std::max(g_stall, std::chrono::duration<double>(end - last).count());
+  g_peakMiB = PeakSinceResetMiB();
+  return std::chrono::duration<double>(end - start).count();
 }
 
 double PeakMiB() {
@@ -74,9 +109,11 @@ double Shell(const std::string& command) {
   });
 }
 
+// One line of the table: the operation's time, the longest stall of the
+// interface thread in it and the peak memory while it ran, beside the peer.
 void Row(const std::string& what, double seconds, double peer, const char* peerName) {
-  std::printf("%-44s %8.3f s   %5.2fx %s (%.3f s)\n", what.c_str(), seconds, seconds / peer,
-              peerName, peer);
+  std::printf("%-44s %8.3f s  stall %6.3f s  peak %6.0f MiB   %5.2fx %s (%.3f s)\n", what.c_str(),
+              seconds, g_stall, g_peakMiB, seconds / peer, peerName, peer);
   std::fflush(stdout);
 }
 
@@ -272,8 +309,19 @@ int main(int argc, char** argv) {
   const double sortOne = Shell("LC_ALL=C sort -u " + folder + "/first.txt > /dev/null");
   const double sortTwo =
       Shell("LC_ALL=C sort -u " + folder + "/first.txt " + folder + "/second.txt > /dev/null");
-  std::printf("peer: LC_ALL=C sort -u of %s addresses %.3f s, of %s + %s %.3f s\n\n", n.c_str(),
+  std::printf("peer: LC_ALL=C sort -u of %s addresses %.3f s, of %s + %s %.3f s\n", n.c_str(),
               sortOne, n.c_str(), n.c_str(), sortTwo);
+  {
+    // sort -u's peak memory from time(1), over both lists.
+    const std::string peak = folder + "/sort-peak";
+    Shell("/usr/bin/time -f %M -o '" + peak + "' env LC_ALL=C sort -u " + folder + "/first.txt " +
+          folder + "/second.txt > /dev/null");
+    std::ifstream in(peak);
+    double kib = 0;
+    in >> kib;
+    std::printf("peer: sort -u of %s + %s peak memory %.0f MiB\n\n", n.c_str(), n.c_str(),
+                kib / 1024);
+  }
 
   CZofrinDoc document;
   CMainFrame frame(&document);

@@ -186,6 +186,9 @@ JobRunner::Outcome JobRunner::Run(QWidget* parent, const QString& title, const c
       dialog->setAutoReset(false);
       dialog->setMinimumDuration(0);
       dialog->setMinimumWidth(400);
+      // Modal to its window, as the windows under it take no input anyway;
+      // Esc then reaches it wherever the focus was.
+      dialog->setWindowModality(Qt::WindowModal);
       // The Cancel button, Esc and the close box all cancel.
       auto cancel = [&] {
         progress.RequestCancel();
