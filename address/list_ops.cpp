@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "address/checks.h"
 #include "address/run_both.h"
 
 namespace zofrin {
@@ -49,6 +50,39 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
     if (index != SortedAddressList::npos) list.ScrollTo(index);
   }
   return result;
+}
+
+void ModifyAddress(ListPane& pane, std::size_t index, std::string_view text) {
+  SortedAddressList& list = pane.list;
+  AddressSet& set = pane.set;
+  const std::string old(list.Text(index));
+  const bool same = AddressSet::ProbeOf(old).identity == AddressSet::ProbeOf(text).identity;
+  const bool held = !same && set.Contains(text);
+  // What can fail comes first: the new key, then the new item.
+  const bool fresh = !same && !held;
+  if (fresh) set.Store(text, {});
+  std::size_t inserted;
+  try {
+    inserted = list.Insert(text);
+  } catch (...) {
+    if (fresh) set.Remove(text);
+    throw;
+  }
+  // Nothing below fails. The new item stands after any equal one.
+  const std::size_t oldIndex = inserted <= index ? index + 1 : index;
+  list.Delete(oldIndex);
+  if (oldIndex < inserted) --inserted;
+  if (same) {
+    // The key stays; its value, as any stored again, becomes empty.
+    set.Store(text, {});
+    return;
+  }
+  set.Remove(old);
+  if (held) {
+    set.Store(text, {});
+    list.Delete(inserted - 1);
+    list.ScrollTo(inserted - 1);
+  }
 }
 
 namespace {
@@ -263,13 +297,13 @@ struct SetOperation {
   bool held = false;
 
   SetOperation(Walk walk, const AddressSet& first, const AddressSet& second) {
-    if (walk == Walk::kUnion) {
-      base = &first, from = &second, other = &first;
-    } else if (walk == Walk::kDifference) {
-      from = &first, other = &second;
-    } else {
-      from = &second, other = &first, held = true;
+    // No default: the compiler names a kind of operation left out here.
+    switch (walk) {
+      case Walk::kUnion: base = &first, from = &second, other = &first; return;
+      case Walk::kDifference: from = &first, other = &second; return;
+      case Walk::kIntersection: from = &second, other = &first, held = true; return;
     }
+    ZOFRIN_ASSERT(false);
   }
 
   // The keys stored into `base`, bucket by bucket; the buckets are shared

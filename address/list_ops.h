@@ -34,6 +34,12 @@ struct MergeResult {
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
                            std::span<const std::string_view> addresses);
 
+// Modify: the item at `index` becomes `text`, as taking the old address
+// out of list and set and then merging `text` in would make it (an item
+// that already held `text` is taken out and scrolled to). Whole, or when
+// memory runs out not at all.
+void ModifyAddress(ListPane& pane, std::size_t index, std::string_view text);
+
 // Delete: removes every selected item from the list and its key from the
 // set. Crop: the same for every unselected item. Both answer how many went.
 std::size_t DeleteSelected(SortedAddressList& list, AddressSet& set);

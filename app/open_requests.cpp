@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "framework/job_runner.h"
+
 namespace zofrin {
 namespace {
 
@@ -30,7 +32,7 @@ void OpenRequests::Run() {
   // A request carried out may ask to save first; the requests that come in
   // meanwhile wait for it to end.
   if (m_running || m_pending.isEmpty()) return;
-  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || JobRunner::Busy()) {
     m_timer.start(kRetryMs);
     return;
   }

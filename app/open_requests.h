@@ -1,7 +1,8 @@
 // Requests from outside the program (another start, the desktop) wait here
 // until the program can carry them out: after start-up, and while no modal
-// dialog is open, so that a list is never replaced under a dialog working
-// on it. They are carried out one at a time, in the order they came.
+// dialog is open and no long work runs, so that a list is never replaced
+// under a dialog or a job working on it. They are carried out one at a time, in the order they
+// came.
 #pragma once
 
 #include <QObject>

@@ -129,20 +129,21 @@ bool CZofrinApp::InitInstance(const QStringList& arguments) {
   m_registered = DesktopIntegration::Refresh(QApplication::applicationFilePath());
   ShareRecentFiles();
   DocumentController* controller = m_frame->Controller();
-  bool opened = true;
-  RunGuarded(m_frame.get(), CommandSource::kMenu, [&] {
-    if (command.file.isEmpty()) {
-      controller->OnFileNew();
-    } else {
-      opened = controller->OpenDocumentFile(command.file, false);
-    }
-  });
-  if (!opened) {
-    m_exitCode = 1;
-    return false;
-  }
+  // The window shows first, with an empty list; a list named on the command
+  // line is then read while the window is up and drawn.
+  RunGuarded(m_frame.get(), CommandSource::kMenu, [&] { controller->OnFileNew(); });
   m_frame->show();
   m_frame->FitToView();
+  if (!command.file.isEmpty()) {
+    bool opened = false;
+    RunGuarded(m_frame.get(), CommandSource::kMenu,
+               [&] { opened = controller->OpenDocumentFile(command.file, false); });
+    if (!opened) {
+      m_frame->hide();
+      m_exitCode = 1;
+      return false;
+    }
+  }
   m_requests->Start();
   return true;
 }

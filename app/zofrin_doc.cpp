@@ -4,23 +4,28 @@
 
 namespace zofrin {
 
+CZofrinDoc::~CZofrinDoc() = default;
+
 void CZofrinDoc::DeleteContents() {
-  m_setAddresses.Clear();
-  m_keysRead.Reset();
-  emit contentsDeleted();
+  m_read.reset();
+  m_addresses.Clear();
 }
 
-ListFileError::Kind CZofrinDoc::Load(std::string&& bytes) {
-  return ReadListAndKeys(std::move(bytes), m_setAddresses, m_keysRead);
+ListFileError::Kind CZofrinDoc::ReadAside(std::string&& bytes) {
+  auto read = std::make_unique<ListPane>();
+  const ListFileError::Kind kind = ReadListAndKeys(std::move(bytes), read->set, read->list);
+  if (kind == ListFileError::Kind::kNone) m_read = std::move(read);
+  return kind;
 }
 
-bool CZofrinDoc::TakeKeysRead(SortedAddressList& list) {
-  // A file that failed to read leaves no keys: the document is emptied.
-  if (m_keysRead.Empty()) return false;
-  list.TakeItems(std::move(m_keysRead));
-  return true;
+void CZofrinDoc::CommitRead() noexcept {
+  if (!m_read) return;
+  m_addresses.Replace(std::move(*m_read));
+  m_read.reset();
 }
 
-std::string CZofrinDoc::Store() const { return WriteListBytes(m_setAddresses); }
+void CZofrinDoc::DropRead() noexcept { m_read.reset(); }
+
+std::string CZofrinDoc::Store() const { return WriteListBytes(m_addresses.Set()); }
 
 }  // namespace zofrin

@@ -1,8 +1,10 @@
-// The document: the program's one list of addresses, as an address set.
+// The document: the program's one list of addresses, as an address set
+// with the sorted list that shows it (the list model).
 #pragma once
 
-#include "address/address_set.h"
-#include "address/sorted_list.h"
+#include <memory>
+
+#include "framework/address_list_model.h"
 #include "framework/document.h"
 
 namespace zofrin {
@@ -12,24 +14,21 @@ class CZofrinDoc : public CDocument {
 
  public:
   using CDocument::CDocument;
+  ~CZofrinDoc() override;
 
   void DeleteContents() override;
-  // Reads the set and, at the same time, its keys in display order, which
-  // the view then takes instead of sorting the set's keys itself.
-  ListFileError::Kind Load(std::string&& bytes) override;
+  // Reads the set and, at the same time, its keys in display order.
+  ListFileError::Kind ReadAside(std::string&& bytes) override;
+  void CommitRead() noexcept override;
+  void DropRead() noexcept override;
   std::string Store() const override;
-  // Moves the keys read with the set into `list`; false when there are none
-  // to take (a new list, or they were taken).
-  bool TakeKeysRead(SortedAddressList& list);
 
-  AddressSet m_setAddresses;
-
- signals:
-  // The set was emptied: a list showing it empties too.
-  void contentsDeleted();
+  AddressListModel& Addresses() { return m_addresses; }
+  const AddressListModel& Addresses() const { return m_addresses; }
 
  private:
-  SortedAddressList m_keysRead;
+  AddressListModel m_addresses;
+  std::unique_ptr<ListPane> m_read;
 };
 
 }  // namespace zofrin

@@ -12,10 +12,11 @@
 #include "app/zofrin_doc.h"
 #include "dialogs/extract_dlg.h"
 #include "dialogs/lists_dlg.h"
-#include "framework/busy_cursor.h"
+#include "framework/address_list_model.h"
 #include "framework/clipboard.h"
 #include "framework/count_label.h"
 #include "framework/dialog_units.h"
+#include "framework/job_runner.h"
 #include "framework/message_box.h"
 #include "framework/text_codec.h"
 #include "resources/accessible_texts.h"
@@ -32,7 +33,7 @@ constexpr int kFormWidth = 305, kFormHeight = 152;
 CZofrinView::CZofrinView(CZofrinDoc* document, QWidget* parent)
     : QWidget(parent), m_document(document) {
   const DialogUnits units(font());
-  m_pane = new CListPane(&m_listMain, this);
+  m_pane = new CListPane(document->Addresses().ListForPane(), this);
   m_pane->setObjectName(QStringLiteral("mainList"));
   m_pane->setAccessibleName(FromProgramText(texts::kMainListName));
   m_pane->setWhatsThis(FromProgramText(texts::kMainListHelp));
@@ -47,30 +48,24 @@ CZofrinView::CZofrinView(CZofrinDoc* document, QWidget* parent)
   m_pane->SetCountLine(m_count);
   setFixedSize(FormSize());
   connect(m_pane, &CListPane::selectionChanged, this, &CZofrinView::stateChanged);
-  // The list empties with the set, so that an old list and a new one being
-  // read never take memory at the same time.
-  connect(document, &CZofrinDoc::contentsDeleted, this, [this] { m_listMain.Reset(); });
+  connect(&document->Addresses(), &AddressListModel::changed, this, &CZofrinView::ShowList);
 }
+
+AddressListModel& CZofrinView::Model() const { return m_document->Addresses(); }
+const SortedAddressList& CZofrinView::List() const { return Model().List(); }
 
 QSize CZofrinView::FormSize() const { return DialogUnits(font()).Size(kFormWidth, kFormHeight); }
 
 void CZofrinView::OnInitialUpdate() {
-  // A list read from a file comes with its keys in display order already.
-  // Otherwise the old items go first, so that the old and the new list never
-  // need memory at the same time. Should the new one not fit, the list
-  // stays empty and the caller empties the document to match.
-  if (!m_document->TakeKeysRead(m_listMain)) {
-    m_listMain.Reset();
-    RebuildList(m_listMain, m_document->m_setAddresses);
-  }
+  // The document's model holds the list read with the set, in display
+  // order; it starts from the top, nothing selected.
   m_nGroupSize = 50;
-  m_pane->Refresh();
-  RefreshCount();
-  emit stateChanged();
+  if (!List().Empty()) Model().SetSelRange(false, 0, List().Count() - 1);
+  Model().ScrollTo(0);
 }
 
 void CZofrinView::RefreshCount() {
-  m_strCount = FromProgramText(texts::kAddressCountPrefix) + QString::number(m_listMain.Count());
+  m_strCount = FromProgramText(texts::kAddressCountPrefix) + QString::number(List().Count());
   m_count->SetText(m_strCount);
 }
 
@@ -81,36 +76,41 @@ void CZofrinView::ShowList() {
 }
 
 std::size_t CZofrinView::FindAddress(std::string_view address) {
-  if (!m_document->m_setAddresses.Contains(address)) return SortedAddressList::npos;
-  const std::size_t index = m_listMain.FindByteExact(address);
-  if (index != SortedAddressList::npos) {
-    m_listMain.ScrollTo(index);
-    m_pane->Refresh();
-  }
+  if (!Model().Set().Contains(address)) return SortedAddressList::npos;
+  const std::size_t index = List().FindByteExact(address);
+  if (index != SortedAddressList::npos) Model().ScrollTo(index);
   return index;
 }
 
-bool CZofrinView::OnUpdateDelete() const { return m_listMain.SelectedCount() > 0; }
-bool CZofrinView::OnUpdateCrop() const { return m_listMain.SelectedCount() < m_listMain.Count(); }
+bool CZofrinView::OnUpdateDelete() const { return List().SelectedCount() > 0; }
+bool CZofrinView::OnUpdateCrop() const { return List().SelectedCount() < List().Count(); }
 bool CZofrinView::OnUpdateSelectAll() const { return OnUpdateCrop(); }
 bool CZofrinView::OnUpdateUnselectAll() const { return OnUpdateDelete(); }
-bool CZofrinView::OnUpdateInvertSelection() const { return !m_listMain.Empty(); }
-bool CZofrinView::OnUpdateModify() const { return !m_listMain.Empty(); }
-bool CZofrinView::OnUpdateFind() const { return !m_listMain.Empty(); }
-bool CZofrinView::OnUpdateCopySelected() const { return m_listMain.SelectedCount() > 0; }
-bool CZofrinView::OnUpdateCopyGroup() const { return !m_listMain.Empty(); }
+bool CZofrinView::OnUpdateInvertSelection() const { return !List().Empty(); }
+bool CZofrinView::OnUpdateModify() const { return !List().Empty(); }
+bool CZofrinView::OnUpdateFind() const { return !List().Empty(); }
+bool CZofrinView::OnUpdateCopySelected() const { return List().SelectedCount() > 0; }
+bool CZofrinView::OnUpdateCopyGroup() const { return !List().Empty(); }
 bool CZofrinView::OnUpdateExtractFromClipboard() const { return ClipboardHasText(); }
 
-void CZofrinView::ChangeList(const ListChange& change) {
-  bool modified = false;
-  try {
-    modified = change(m_listMain, m_document->m_setAddresses);
-  } catch (...) {
-    ShowList();
-    throw;
-  }
-  if (modified) m_document->SetModifiedFlag();
-  ShowList();
+template <class Change>
+bool CZofrinView::ChangeAside(const char* step, Change&& change) {
+  AddressListModel& model = Model();
+  zofrin::ListPane copy;
+  bool changed = false;
+  const JobRunner::Outcome outcome =
+      JobRunner::Run(window(), FromProgramText(texts::kAppName), step, [&](JobProgress& progress) {
+        progress.SetTotal(2);
+        copy = model.Data();
+        progress.SetDone(1);
+        progress.CheckCancel();
+        changed = change(copy, progress);
+        progress.SetDone(2);
+        progress.CheckCancel();
+      });
+  if (outcome != JobRunner::Outcome::kDone || !changed) return false;
+  model.Replace(std::move(copy));
+  return true;
 }
 
 bool CZofrinView::AcceptTyped(const std::string& text) {
@@ -128,37 +128,26 @@ void CZofrinView::OnAdd() {
   if (!AcceptTyped(text)) return;
   // Every accepted address marks the list modified, also one it held.
   const std::string_view address = text;
-  ChangeList([&](SortedAddressList& list, AddressSet& set) {
-    MergeAddresses(list, set, {&address, 1});
-    return true;
-  });
+  Model().Edit([&](zofrin::ListPane& data) { MergeAddresses(data.list, data.set, {&address, 1}); });
+  m_document->SetModifiedFlag();
 }
 
 void CZofrinView::OnModify() {
-  if (m_listMain.SelectedCount() != 1) {
+  if (List().SelectedCount() != 1) {
     MessageBoxes::Information(this, FromProgramText(texts::kSelectOneAddress));
     return;
   }
-  const std::size_t index = m_listMain.CurrentItem();
-  const std::string old(m_listMain.Text(index));
+  const std::size_t index = List().CurrentItem();
+  const std::string old(List().Text(index));
   CModifyAddressDlg dialog(window());
   dialog.m_strAddress = old;
   if (dialog.exec() != QDialog::Accepted) return;
   const std::string text = dialog.m_strAddress;
   if (!AcceptTyped(text)) return;
-  // The list has changed once the old text is gone, even if the merge
-  // below fails; an item that already holds the new text is taken out and
-  // inserted again.
-  ChangeList([&](SortedAddressList& list, AddressSet& set) {
-    list.Delete(index);
-    set.Remove(old);
-    return true;
-  });
-  const std::string_view address = text;
-  ChangeList([&](SortedAddressList& list, AddressSet& set) {
-    MergeAddresses(list, set, {&address, 1});
-    return true;
-  });
+  // One change: the new address replaces the old, or the list stays as it
+  // was.
+  Model().Edit([&](zofrin::ListPane& data) { ModifyAddress(data, index, text); });
+  m_document->SetModifiedFlag();
 }
 
 void CZofrinView::OnFind() {
@@ -173,10 +162,8 @@ void CZofrinView::OnFind() {
   }
   const std::size_t index = FindAddress(text);
   if (index == SortedAddressList::npos) return;
-  m_listMain.ScrollTo(index);
-  m_listMain.SetSel(true, index);
-  m_pane->Refresh();
-  emit stateChanged();
+  Model().ScrollTo(index);
+  Model().SetSel(true, index);
 }
 
 void CZofrinView::OnCopySelected() { CopySelected(false); }
@@ -185,8 +172,24 @@ void CZofrinView::OnCopyGroup() { CopyGroup(false); }
 void CZofrinView::OnCopyGroupCommas() { CopyGroup(true); }
 
 void CZofrinView::CopySelected(bool commas) {
-  if (m_listMain.SelectedCount() == 0) return;
-  PutClipboardText(SelectedText(m_listMain, commas));
+  if (List().SelectedCount() == 0) return;
+  // The text is made and converted away from the interface thread; only
+  // handing it to the Clipboard happens here.
+  QString text;
+  const SortedAddressList& list = List();
+  const JobRunner::Outcome outcome = JobRunner::Run(
+      window(), FromProgramText(texts::kAppName), texts::kCopyStep, [&](JobProgress& progress) {
+        progress.SetTotal(2);
+        std::string bytes = SelectedText(list, commas);
+        progress.SetDone(1);
+        progress.CheckCancel();
+        text = FromProgramText(bytes);
+        std::string().swap(bytes);
+        progress.SetDone(2);
+        progress.CheckCancel();
+      });
+  if (outcome != JobRunner::Outcome::kDone) return;
+  PutClipboardText(text);
 }
 
 void CZofrinView::OnGroupSize() {
@@ -197,32 +200,34 @@ void CZofrinView::OnGroupSize() {
 
 void CZofrinView::CopyGroup(bool commas) {
   Group group;
-  if (!NextGroup(m_listMain, static_cast<std::size_t>(m_nGroupSize), group)) {
+  if (!NextGroup(List(), static_cast<std::size_t>(m_nGroupSize), group)) {
     MessageBoxes::Information(this, FromProgramText(texts::kGroupStart));
     return;
   }
-  PutClipboardText(RangeText(m_listMain, group.first, group.last, commas));
+  PutClipboardText(RangeText(List(), group.first, group.last, commas));
   // The selection marks where the next group starts.
-  m_listMain.SetSelRange(false, 0, m_listMain.Count() - 1);
-  const bool exhausted = group.IsLast(m_listMain);
+  Model().SetSelRange(false, 0, List().Count() - 1);
+  const bool exhausted = group.IsLast(List());
   if (!exhausted) {
-    m_listMain.ScrollTo(group.last + 1);
-    m_listMain.SetSel(true, group.last + 1);
+    Model().ScrollTo(group.last + 1);
+    Model().SetSel(true, group.last + 1);
   } else {
-    m_listMain.ScrollTo(m_listMain.Count() - 1);
+    Model().ScrollTo(List().Count() - 1);
   }
-  m_pane->Refresh();
-  emit stateChanged();
   if (exhausted) MessageBoxes::Information(this, FromProgramText(texts::kGroupExhausted));
 }
 
 void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
-  BusyCursor busy(this);
-  // A transfer marks the list modified even when nothing came.
-  ChangeList([&](SortedAddressList& list, AddressSet& set) {
-    if (!addresses.empty()) MergeAddresses(list, set, addresses);
-    return true;
-  });
+  // A transfer marks the list modified even when nothing came; a Cancel
+  // leaves the list and the flag as they were.
+  if (!addresses.empty() &&
+      !ChangeAside(texts::kTransferStep, [&](zofrin::ListPane& data, JobProgress&) {
+        MergeAddresses(data.list, data.set, addresses);
+        return true;
+      })) {
+    return;
+  }
+  m_document->SetModifiedFlag();
 }
 
 void CZofrinView::OnExtractFromFiles() {
@@ -239,44 +244,53 @@ void CZofrinView::OnListsOperations() {
 }
 
 void CZofrinView::OnExtractFromClipboard() {
-  const std::optional<std::string> text = GetClipboardText();
-  if (!text) return;
-  std::vector<std::string_view> found;
-  ForEachAddress(*text, m_addressRule, [&](std::string_view address) { found.push_back(address); });
-  if (found.empty()) return;
-  ChangeList([&](SortedAddressList& list, AddressSet& set) {
-    MergeAddresses(list, set, found);
-    return true;
-  });
+  std::optional<QString> unicode = GetClipboardUnicode();
+  if (!unicode) return;
+  const AddressRule rule = m_addressRule;
+  // Converting, scanning and merging go on away from the interface thread;
+  // text without an address changes nothing.
+  if (!ChangeAside(
+          texts::kExtractClipboardStep, [&](zofrin::ListPane& data, JobProgress& progress) {
+            const std::string text = ClipboardToProgramText(std::move(*unicode));
+            progress.CheckCancel();
+            std::vector<std::string_view> found;
+            ForEachAddress(text, rule, [&](std::string_view address) { found.push_back(address); });
+            if (found.empty()) return false;
+            progress.CheckCancel();
+            MergeAddresses(data.list, data.set, found);
+            return true;
+          })) {
+    return;
+  }
+  m_document->SetModifiedFlag();
 }
 
 void CZofrinView::OnSelectAll() {
-  if (m_listMain.Empty()) return;
-  m_listMain.SetSelRange(true, 0, m_listMain.Count() - 1);
-  m_pane->Refresh();
-  emit stateChanged();
+  if (List().Empty()) return;
+  Model().SetSelRange(true, 0, List().Count() - 1);
 }
 
 void CZofrinView::OnUnselectAll() {
-  if (m_listMain.Empty()) return;
-  m_listMain.SetSelRange(false, 0, m_listMain.Count() - 1);
-  m_pane->Refresh();
-  emit stateChanged();
+  if (List().Empty()) return;
+  Model().SetSelRange(false, 0, List().Count() - 1);
 }
 
-void CZofrinView::OnInvertSelection() {
-  m_listMain.InvertSelection();
-  m_pane->Refresh();
-  emit stateChanged();
-}
+void CZofrinView::OnInvertSelection() { Model().InvertSelection(); }
 
 void CZofrinView::OnDelete() {
-  ChangeList(
-      [](SortedAddressList& list, AddressSet& set) { return DeleteSelected(list, set) > 0; });
+  if (ChangeAside(texts::kDeleteStep, [](zofrin::ListPane& data, JobProgress&) {
+        return DeleteSelected(data.list, data.set) > 0;
+      })) {
+    m_document->SetModifiedFlag();
+  }
 }
 
 void CZofrinView::OnCrop() {
-  ChangeList([](SortedAddressList& list, AddressSet& set) { return CropSelected(list, set) > 0; });
+  if (ChangeAside(texts::kCropStep, [](zofrin::ListPane& data, JobProgress&) {
+        return CropSelected(data.list, data.set) > 0;
+      })) {
+    m_document->SetModifiedFlag();
+  }
 }
 
 bool CZofrinView::IsEnabled(commands::Id id) const {

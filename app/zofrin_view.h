@@ -1,23 +1,23 @@
 // The view: the main list of the document's addresses with its count line,
-// and every command that edits the list. The list shows exactly the keys of
-// the document's address set, each once; every command changes both.
+// and every command that edits the list. The document's list model holds
+// the address set and the list that shows its keys; every command changes
+// them through it, and the view shows the list whenever it changes.
 #pragma once
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "address/address_set.h"
-#include "address/sorted_list.h"
+#include "address/list_ops.h"
 #include "address/validity.h"
 #include "framework/list_pane.h"
 #include "resources/commands.h"
 
 namespace zofrin {
 
+class AddressListModel;
 class CZofrinDoc;
 class CountLabel;
 
@@ -28,6 +28,9 @@ class CZofrinView : public QWidget {
   CZofrinView(CZofrinDoc* document, QWidget* parent = nullptr);
 
   CZofrinDoc* GetDocument() const { return m_document; }
+  // The main list and the document's set.
+  AddressListModel& Model() const;
+  const SortedAddressList& List() const;
 
   // Rebuilds the main list from the document; run after every New and Open.
   void OnInitialUpdate();
@@ -38,12 +41,6 @@ class CZofrinView : public QWidget {
   void RefreshCount();
   // Shows the main list and its count line as they are now.
   void ShowList();
-  // The one way the main list and the document's set change: `change` runs
-  // a core operation on the pair and answers whether the document is now
-  // modified. The list and its count line are shown afterwards, also when
-  // the change failed part-way.
-  using ListChange = std::function<bool(SortedAddressList& list, AddressSet& set)>;
-  void ChangeList(const ListChange& change);
 
   // Whether `id` can run now: its rule, or true without one.
   bool IsEnabled(commands::Id id) const;
@@ -87,7 +84,6 @@ class CZofrinView : public QWidget {
   const QString& CountText() const { return m_strCount; }
 
   int m_nGroupSize = 50;
-  SortedAddressList m_listMain;
   // The rule by which Add, Modify and Find judge what was typed and both
   // extractions find addresses. The frame sets it from the settings.
   AddressRule m_addressRule = AddressRule::kClassic;
@@ -106,6 +102,11 @@ class CZofrinView : public QWidget {
   // An empty text is dropped; an invalid one needs the user's confirmation.
   bool AcceptTyped(const std::string& text);
   void CopySelected(bool commas);
+  // Runs `change` as a job on a copy of the main list and its set and puts
+  // the copy in place once it answers true; `step` says what is done.
+  // Cancel, or a failure, leaves the list as it was.
+  template <class Change>
+  bool ChangeAside(const char* step, Change&& change);
   void CopyGroup(bool commas);
   QPoint KeyboardMenuPoint() const;
 

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -55,11 +56,45 @@ using namespace zofrin;
 
 namespace {
 
+// The longest the interface thread went without running its event loop
+// during the last Seconds(): a timer asks to fire every millisecond, and
+// the widest gap between its firings (and the ends of the run) is the
+// stall. Work that holds the thread shows as one stall as long as itself.
+double g_stall = 0;
+// The peak memory of the last Seconds(), from the kernel's peak that is set
+// back to the present size before the run.
+double g_peakMiB = 0;
+
+double PeakSinceResetMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0;
+}
+
 double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto last = start;
+  g_stall = 0;
+  QTimer tick;
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    g_stall = std::max(g_stall, std::chrono::duration<double>(now - last).count());
+    last = now;
+  });
+  tick.start();
   work();
   QApplication::processEvents();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  tick.stop();
+  const auto end = Clock::now();
+  g_stall = std::max(g_stall, std::chrono::duration<double>(end - last).count());
+  g_peakMiB = PeakSinceResetMiB();
+  return std::chrono::duration<double>(end - start).count();
 }
 
 double PeakMiB() {
@@ -74,9 +109,11 @@ double Shell(const std::string& command) {
   });
 }
 
+// One line of the table: the operation's time, the longest stall of the
+// interface thread in it and the peak memory while it ran, beside the peer.
 void Row(const std::string& what, double seconds, double peer, const char* peerName) {
-  std::printf("%-44s %8.3f s   %5.2fx %s (%.3f s)\n", what.c_str(), seconds, seconds / peer,
-              peerName, peer);
+  std::printf("%-44s %8.3f s  stall %6.3f s  peak %6.0f MiB   %5.2fx %s (%.3f s)\n", what.c_str(),
+              seconds, g_stall, g_peakMiB, seconds / peer, peerName, peer);
   std::fflush(stdout);
 }
 
@@ -136,7 +173,7 @@ void BenchPane(const QString& path) {
   }
   CListPane* pane = frame.View()->ListPane();
   pane->setFocus();
-  const std::size_t count = frame.View()->m_listMain.Count();
+  const std::size_t count = frame.View()->List().Count();
   std::printf("pane over %zu addresses\n", count);
   std::printf("%-44s %10.6f s\n", "open (median of 3)", Median(open));
   constexpr int kPages = 2000;
@@ -230,7 +267,7 @@ int main(int argc, char** argv) {
       open.push_back(Seconds([&] { controller->OpenDocumentFile(path, false); }));
     }
     std::printf("opening %s, %zu addresses (medians of %zu runs, each with sort -u)\n",
-                openList.c_str(), frame.View()->m_listMain.Count(), open.size());
+                openList.c_str(), frame.View()->List().Count(), open.size());
     Row("open the list (to the list shown)", Median(open), Median(peer), "sort -u");
     // sort -u's peak memory from time(1): a child's own figure would count
     // what it shared with this program before it started sort.
@@ -272,8 +309,19 @@ int main(int argc, char** argv) {
   const double sortOne = Shell("LC_ALL=C sort -u " + folder + "/first.txt > /dev/null");
   const double sortTwo =
       Shell("LC_ALL=C sort -u " + folder + "/first.txt " + folder + "/second.txt > /dev/null");
-  std::printf("peer: LC_ALL=C sort -u of %s addresses %.3f s, of %s + %s %.3f s\n\n", n.c_str(),
+  std::printf("peer: LC_ALL=C sort -u of %s addresses %.3f s, of %s + %s %.3f s\n", n.c_str(),
               sortOne, n.c_str(), n.c_str(), sortTwo);
+  {
+    // sort -u's peak memory from time(1), over both lists.
+    const std::string peak = folder + "/sort-peak";
+    Shell("/usr/bin/time -f %M -o '" + peak + "' env LC_ALL=C sort -u " + folder + "/first.txt " +
+          folder + "/second.txt > /dev/null");
+    std::ifstream in(peak);
+    double kib = 0;
+    in >> kib;
+    std::printf("peer: sort -u of %s + %s peak memory %.0f MiB\n\n", n.c_str(), n.c_str(),
+                kib / 1024);
+  }
 
   CZofrinDoc document;
   CMainFrame frame(&document);
@@ -287,9 +335,9 @@ int main(int argc, char** argv) {
   std::printf("%-44s %8.0f MiB\n", "  peak memory after opening", PeakMiB());
   Row("Select all", Seconds([&] { view->OnSelectAll(); }), sortOne, "sort -u");
   Row("Invert selection", Seconds([&] { view->OnInvertSelection(); }), sortOne, "sort -u");
-  for (std::size_t i = 0; i < view->m_listMain.Count(); i += 2) view->m_listMain.SetSel(true, i);
+  for (std::size_t i = 0; i < view->List().Count(); i += 2) view->Model().SetSel(true, i);
   Row("Delete every other item", Seconds([&] { view->OnDelete(); }), sortOne, "sort -u");
-  for (std::size_t i = 0; i < view->m_listMain.Count(); i += 2) view->m_listMain.SetSel(true, i);
+  for (std::size_t i = 0; i < view->List().Count(); i += 2) view->Model().SetSel(true, i);
   Row("Crop to every other item", Seconds([&] { view->OnCrop(); }), sortOne, "sort -u");
 
   controller->OpenDocumentFile(QString::fromStdString(list2), false);
@@ -322,7 +370,7 @@ int main(int argc, char** argv) {
         "sort -u");
     Row("lists: * of " + n + " and " + n, Seconds([&] { lists.OnIntersection(); }), sortTwo,
         "sort -u");
-    lists.m_pane1.list.SetSel(true, lists.m_pane1.list.Count() / 2);
+    lists.Model(1).SetSel(true, lists.Model(1).List().Count() / 2);
     Row("lists: / of " + n + " in the middle", Seconds([&] { lists.OnSplit(); }), sortOne,
         "sort -u");
     Row("lists: List2>>List3 (" + SizeName(count / 2) + ")", Seconds([&] { lists.OnShift2To3(); }),

@@ -1,22 +1,17 @@
 #include "dialogs/extract_dlg.h"
 
-#include <QEventLoop>
 #include <QGroupBox>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
-#include <atomic>
-#include <functional>
-#include <new>
+#include <algorithm>
 #include <thread>
 
 #include "address/file_extract.h"
 #include "address/file_io.h"
-#include "framework/busy_cursor.h"
 #include "framework/command_guard.h"
 #include "framework/count_label.h"
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
+#include "framework/job_runner.h"
 #include "framework/list_pane.h"
 #include "framework/message_box.h"
 #include "framework/rule_label.h"
@@ -27,78 +22,6 @@
 
 namespace zofrin {
 namespace {
-
-// Scans the files on a thread of its own, so the window keeps drawing and a
-// Cancel is heard; the addresses are handed over once it has finished.
-class ExtractionRun {
- public:
-  ExtractionRun(std::vector<std::string> paths, AddressRule rule)
-      : m_paths(std::move(paths)), m_rule(rule) {
-    for (const std::string& path : m_paths) {
-      InputFile file;
-      if (file.Open(path) == FileErrorCause::kNone) m_total += file.Size();
-    }
-  }
-
-  // `done` is called on the scanning thread once everything is read.
-  void Start(std::function<void()> done) {
-    m_thread = std::thread([this, done = std::move(done)] {
-      Run();
-      done();
-    });
-  }
-  void Wait() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-  ~ExtractionRun() {
-    m_control.cancel = true;
-    Wait();
-  }
-
-  void Cancel() { m_control.cancel = true; }
-  bool Done() const { return m_done; }
-  std::uint64_t Total() const { return m_total; }
-  std::uint64_t BytesDone() const { return m_control.bytesDone; }
-  std::size_t FileIndex() const { return m_control.fileIndex; }
-  // What is being read: a file, or a member of one.
-  std::string Source() const { return m_control.Source(); }
-  const std::vector<std::string>& Paths() const { return m_paths; }
-  SortedBatch& Found() { return m_found; }
-  // The files, or members of them, that a reader of their format could not
-  // read whole: damaged, encrypted, or past a bound.
-  const std::vector<SourceProblem>& Problems() const { return m_problems; }
-
- private:
-  void Run() {
-    // A file that cannot be opened, or is no regular file, is skipped; a read
-    // error or a Cancel ends a file, and what it gave so far stays.
-    // Each file's addresses are sorted on the thread that scanned it; here
-    // the sorted runs are merged as they come.
-    try {
-      ExtractFromFiles<FileSortedAddresses>(
-          m_paths, std::max(1u, std::thread::hardware_concurrency()),
-          [this](std::size_t, FileSortedAddresses& result) {
-            m_found.AppendRun(result.found);
-            m_problems.insert(m_problems.end(), result.problems.begin(), result.problems.end());
-          },
-          &m_control, m_rule, &m_reader);
-    } catch (const std::bad_alloc&) {
-      // Out of memory: what was gathered before stands, as after a Cancel.
-    }
-    m_found.MergeRuns();
-    m_done = true;
-  }
-
-  std::vector<std::string> m_paths;
-  AddressRule m_rule;
-  const DocumentReader m_reader;
-  std::uint64_t m_total = 0;
-  SortedBatch m_found;
-  std::vector<SourceProblem> m_problems;
-  std::thread m_thread;
-  ExtractControl m_control;
-  std::atomic<bool> m_done{false};
-};
 
 // A line of underscores under a count line, which only rules it off.
 void AddRule(QWidget* parent, QRect rect) {
@@ -194,6 +117,8 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
 
 CExtractDlg::~CExtractDlg() = default;
 
+void CExtractDlg::SetProgressDelay(int milliseconds) { JobRunner::SetProgressDelay(milliseconds); }
+
 void CExtractDlg::OnInitDialog() {
   m_arrTransfer.Clear();
   m_listFiles.Reset();
@@ -264,59 +189,63 @@ void CExtractDlg::OnRemoveAllAddresses() {
 
 void CExtractDlg::OnExtract() {
   if (m_listFiles.Empty()) return;
-  BusyCursor busy;
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < m_listFiles.Count(); ++i) paths.emplace_back(m_listFiles.Text(i));
-  ExtractionRun run(std::move(paths), m_rule);
-  QEventLoop loop;
-  run.Start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-
-  // For a short run the window only waits, taking no input; a longer one
-  // shows its progress and can be cancelled.
-  QTimer poll;
-  poll.setInterval(30);
-  poll.start();
-  QTimer::singleShot(m_progressDelay, &loop, &QEventLoop::quit);
-  if (!run.Done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-  if (!run.Done()) {
-    // Bytes in KiB, so that the bar's range fits.
-    const int total = static_cast<int>(std::max<std::uint64_t>(run.Total() / 1024, 1));
-    QProgressDialog progress(FromProgramText(texts::kExtractProgress),
-                             FromProgramText(texts::kCancel), 0, total, this);
-    progress.setObjectName(QStringLiteral("extractProgress"));
-    progress.setWindowTitle(FromProgramText(texts::kExtractCaption));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { run.Cancel(); });
-    QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
-      // Progress is only shown: a failure to show it is let pass, so that
-      // nothing is thrown into the event loop.
-      try {
-        std::string source = run.Source();
-        if (source.empty()) source = run.Paths()[run.FileIndex()];
-        progress.setLabelText(FormatText(texts::kReadingFile, PathToQString(source),
-                                         QStringLiteral("%1 / %2 MB")
-                                             .arg(run.BytesDone() / 1048576.0, 0, 'f', 1)
-                                             .arg(run.Total() / 1048576.0, 0, 'f', 1)));
-        progress.setValue(static_cast<int>(std::min<std::uint64_t>(run.BytesDone() / 1024, total)));
-      } catch (...) {
-      }
-    });
-    progress.show();
-    if (!run.Done()) loop.exec();
-  }
-  run.Wait();
-  m_listAddresses.InsertBatch(run.Found());
+  // The files are scanned on a few threads away from the interface thread;
+  // each file's addresses are sorted on the thread that scanned it, and the
+  // sorted runs merged as they come. A file that cannot be opened, or is no
+  // regular file, is skipped; a read error ends a file, and what it gave so
+  // far stays. Cancel, or running out of memory, adds nothing.
+  ExtractControl control;
+  std::atomic<std::uint64_t> total{0};
+  SortedBatch found;
+  std::vector<SourceProblem> problems;
+  const DocumentReader reader;
+  const AddressRule rule = m_rule;
+  const JobRunner::Outcome outcome = JobRunner::Run(
+      this, FromProgramText(texts::kExtractCaption), texts::kExtractProgress,
+      [&](JobProgress& progress) {
+        std::uint64_t bytes = 0;
+        for (const std::string& path : paths) {
+          InputFile file;
+          if (file.Open(path) == FileErrorCause::kNone) bytes += file.Size();
+        }
+        total = bytes;
+        progress.CheckCancel();
+        ExtractFromFiles<FileSortedAddresses>(
+            paths, std::max(1u, std::thread::hardware_concurrency()),
+            [&](std::size_t, FileSortedAddresses& result) {
+              found.AppendRun(result.found);
+              problems.insert(problems.end(), result.problems.begin(), result.problems.end());
+            },
+            &control, rule, &reader);
+        progress.CheckCancel();
+        found.MergeRuns();
+      },
+      [&](JobProgress& progress) {
+        // What is read now: the file, and the bytes done of all (shown in
+        // KiB, so that the bar's range fits).
+        if (progress.CancelRequested()) control.cancel = true;
+        const std::uint64_t all = total;
+        const std::uint64_t done = control.bytesDone;
+        std::string source = control.Source();
+        if (source.empty()) source = paths[std::min(control.fileIndex.load(), paths.size() - 1)];
+        progress.SetStep(FormatText(texts::kReadingFile, PathToQString(source),
+                                    QStringLiteral("%1 / %2 MB")
+                                        .arg(done / 1048576.0, 0, 'f', 1)
+                                        .arg(all / 1048576.0, 0, 'f', 1)));
+        progress.SetTotal(std::max<std::uint64_t>(all / 1024, 1));
+        progress.SetDone(done / 1024);
+      });
+  if (outcome != JobRunner::Outcome::kDone) return;
+  m_listAddresses.InsertBatch(found);
   RefreshAddressCount();
   // Files that opened but could not be read whole are told, each with its
   // message, after what the others gave is listed.
-  if (!run.Problems().empty()) {
+  if (!problems.empty()) {
     constexpr std::size_t kShown = 20;
     QStringList lines;
-    for (const SourceProblem& problem : run.Problems()) {
+    for (const SourceProblem& problem : problems) {
       if (lines.size() == qsizetype(kShown)) {
         lines << QStringLiteral("...");
         break;

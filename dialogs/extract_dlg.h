@@ -46,8 +46,9 @@ class CExtractDlg : public QDialog {
   void AddFiles(const QStringList& paths);
   CListPane* FilesPane() const { return m_paneFiles; }
   CListPane* AddressesPane() const { return m_paneAddresses; }
-  // How long extraction may run before its progress is shown, in ms.
-  void SetProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
+  // How long extraction, as any long work, may run before its progress is
+  // shown, in ms.
+  static void SetProgressDelay(int milliseconds);
   // The rule Extract finds addresses by; the classic one unless set.
   void SetAddressRule(AddressRule rule) { m_rule = rule; }
 
@@ -61,7 +62,6 @@ class CExtractDlg : public QDialog {
   CListPane* m_paneAddresses;
   CountLabel* m_fileCount;
   CountLabel* m_addressCount;
-  int m_progressDelay = 500;
   AddressRule m_rule = AddressRule::kClassic;
 };
 

@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <new>
 
-#include "framework/busy_cursor.h"
 #include "framework/command_guard.h"
 #include "framework/count_label.h"
 #include "framework/dialog_units.h"
 #include "framework/file_dialogs.h"
+#include "framework/job_runner.h"
 #include "framework/list_pane.h"
 #include "framework/message_box.h"
 #include "framework/rule_label.h"
@@ -19,7 +19,15 @@
 namespace zofrin {
 namespace {
 
+// What a button does in the dialog.
+enum class ButtonRole {
+  kTransfer,  // the dialog's OK and default button
+  kCancel,    // the dialog's Cancel
+  kCommand,   // runs its handler; the dialog stays open
+};
+
 struct ButtonPlace {
+  ButtonRole role;
   const char* text;
   int x, y, width;
   const char* name;
@@ -32,31 +40,44 @@ struct ButtonPlace {
 
 // In tab order.
 const ButtonPlace kButtons[] = {
-    {texts::kTransfer, 325, 190, 33, "transfer", nullptr},
-    {texts::kCancel, 110, 125, 27, "cancel", nullptr},
-    {texts::kLoad, 5, 190, 29, "load1", &CListsDlg::OnLoadList1, texts::kLoadInto1},
-    {texts::kRemove, 34, 190, 33, "remove1", &CListsDlg::OnRemoveList1, texts::kRemoveFrom1},
-    {texts::kRemoveAll, 67, 190, 39, "removeAll1", &CListsDlg::OnRemoveAllList1,
-     texts::kRemoveAllFrom1},
-    {texts::kLoad, 141, 190, 31, "load2", &CListsDlg::OnLoadList2, texts::kLoadInto2},
-    {texts::kRemove, 172, 190, 34, "remove2", &CListsDlg::OnRemoveList2, texts::kRemoveFrom2},
-    {texts::kRemoveAll, 206, 190, 39, "removeAll2", &CListsDlg::OnRemoveAllList2,
-     texts::kRemoveAllFrom2},
-    {texts::kRemove, 255, 190, 32, "remove3", &CListsDlg::OnRemoveList3, texts::kRemoveFrom3},
-    {texts::kRemoveAll, 287, 190, 38, "removeAll3", &CListsDlg::OnRemoveAllList3,
-     texts::kRemoveAllFrom3},
-    {"List1>>List2", 9, 12, 48, "shift1To2", &CListsDlg::OnShift1To2, texts::kMove1To2},
-    {"List1>>List3", 61, 12, 47, "shift1To3", &CListsDlg::OnShift1To3, texts::kMove1To3},
-    {"List1<<List2", 141, 12, 52, "shift2To1", &CListsDlg::OnShift2To1, texts::kMove2To1},
-    {"List2>>List3", 193, 12, 50, "shift2To3", &CListsDlg::OnShift2To3, texts::kMove2To3},
-    {"List1<<List3", 254, 12, 49, "shift3To1", &CListsDlg::OnShift3To1, texts::kMove3To1},
-    {"List2<<List3", 306, 12, 49, "shift3To2", &CListsDlg::OnShift3To2, texts::kMove3To2},
-    {"+", 110, 57, 27, "union", &CListsDlg::OnUnion, texts::kUnionName, texts::kUnionTip},
-    {"-", 110, 74, 27, "difference", &CListsDlg::OnDifference, texts::kDifferenceName,
-     texts::kDifferenceTip},
-    {"*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection, texts::kIntersectionName,
-     texts::kIntersectionTip},
-    {"/", 110, 108, 27, "split", &CListsDlg::OnSplit, texts::kSplitName, texts::kSplitTip},
+    {ButtonRole::kTransfer, texts::kTransfer, 325, 190, 33, "transfer", nullptr},
+    {ButtonRole::kCancel, texts::kCancel, 110, 125, 27, "cancel", nullptr},
+    {ButtonRole::kCommand, texts::kLoad, 5, 190, 29, "load1", &CListsDlg::OnLoadList1,
+     texts::kLoadInto1},
+    {ButtonRole::kCommand, texts::kRemove, 34, 190, 33, "remove1", &CListsDlg::OnRemoveList1,
+     texts::kRemoveFrom1},
+    {ButtonRole::kCommand, texts::kRemoveAll, 67, 190, 39, "removeAll1",
+     &CListsDlg::OnRemoveAllList1, texts::kRemoveAllFrom1},
+    {ButtonRole::kCommand, texts::kLoad, 141, 190, 31, "load2", &CListsDlg::OnLoadList2,
+     texts::kLoadInto2},
+    {ButtonRole::kCommand, texts::kRemove, 172, 190, 34, "remove2", &CListsDlg::OnRemoveList2,
+     texts::kRemoveFrom2},
+    {ButtonRole::kCommand, texts::kRemoveAll, 206, 190, 39, "removeAll2",
+     &CListsDlg::OnRemoveAllList2, texts::kRemoveAllFrom2},
+    {ButtonRole::kCommand, texts::kRemove, 255, 190, 32, "remove3", &CListsDlg::OnRemoveList3,
+     texts::kRemoveFrom3},
+    {ButtonRole::kCommand, texts::kRemoveAll, 287, 190, 38, "removeAll3",
+     &CListsDlg::OnRemoveAllList3, texts::kRemoveAllFrom3},
+    {ButtonRole::kCommand, "List1>>List2", 9, 12, 48, "shift1To2", &CListsDlg::OnShift1To2,
+     texts::kMove1To2},
+    {ButtonRole::kCommand, "List1>>List3", 61, 12, 47, "shift1To3", &CListsDlg::OnShift1To3,
+     texts::kMove1To3},
+    {ButtonRole::kCommand, "List1<<List2", 141, 12, 52, "shift2To1", &CListsDlg::OnShift2To1,
+     texts::kMove2To1},
+    {ButtonRole::kCommand, "List2>>List3", 193, 12, 50, "shift2To3", &CListsDlg::OnShift2To3,
+     texts::kMove2To3},
+    {ButtonRole::kCommand, "List1<<List3", 254, 12, 49, "shift3To1", &CListsDlg::OnShift3To1,
+     texts::kMove3To1},
+    {ButtonRole::kCommand, "List2<<List3", 306, 12, 49, "shift3To2", &CListsDlg::OnShift3To2,
+     texts::kMove3To2},
+    {ButtonRole::kCommand, "+", 110, 57, 27, "union", &CListsDlg::OnUnion, texts::kUnionName,
+     texts::kUnionTip},
+    {ButtonRole::kCommand, "-", 110, 74, 27, "difference", &CListsDlg::OnDifference,
+     texts::kDifferenceName, texts::kDifferenceTip},
+    {ButtonRole::kCommand, "*", 110, 91, 27, "intersection", &CListsDlg::OnIntersection,
+     texts::kIntersectionName, texts::kIntersectionTip},
+    {ButtonRole::kCommand, "/", 110, 108, 27, "split", &CListsDlg::OnSplit, texts::kSplitName,
+     texts::kSplitTip},
 };
 
 }  // namespace
@@ -87,15 +108,18 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     // Enter presses the button that has the focus; elsewhere (in a pane)
     // it presses Transfer, the default.
     button->setAutoDefault(true);
-    if (previous == nullptr) {
-      button->setDefault(true);
-      button->setAccessibleDescription(FromProgramText(texts::kTransferList3Description));
+    void (CListsDlg::*handler)() = rule.handler;
+    switch (rule.role) {
+      case ButtonRole::kTransfer:
+        button->setDefault(true);
+        button->setAccessibleDescription(FromProgramText(texts::kTransferList3Description));
+        handler = &CListsDlg::accept;
+        break;
+      case ButtonRole::kCancel: handler = &CListsDlg::reject; break;
+      case ButtonRole::kCommand: break;
     }
     // Every button runs through the dispatch point that reports a failure;
     // after one, the panes and counts show what the failure left.
-    void (CListsDlg::*handler)() = rule.handler          ? rule.handler
-                                   : previous == nullptr ? &CListsDlg::accept
-                                                         : &CListsDlg::reject;
     ConnectButton(button, this, handler, &CListsDlg::RefreshAll);
     if (previous) setTabOrder(previous, button);
     previous = button;
@@ -117,7 +141,7 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     m_counts[i] = new CountLabel(this);
     m_counts[i]->setObjectName(QStringLiteral("count%1").arg(i + 1));
     m_counts[i]->setGeometry(counts[i]);
-    m_panes[i] = new CListPane(&Data(i + 1).list, this);
+    m_panes[i] = new CListPane(m_models[i].ListForPane(), this);
     m_panes[i]->setObjectName(QStringLiteral("list%1").arg(i + 1));
     m_panes[i]->setAccessibleName(FromProgramText(names[i]));
     m_panes[i]->setGeometry(lists[i]);
@@ -126,6 +150,11 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
     // The lists come after every button in the tab order.
     setTabOrder(previous, m_panes[i]);
     previous = m_panes[i];
+    // A pane and its count line show every change of its list.
+    connect(&m_models[i], &AddressListModel::changed, this, [this, i] {
+      Refresh(i + 1);
+      UpdateData();
+    });
   }
   OnInitDialog();
   findChild<QPushButton*>(QStringLiteral("transfer"))->setFocus();
@@ -133,13 +162,11 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
 
 CListsDlg::~CListsDlg() = default;
 
-ListPane& CListsDlg::Data(int pane) { return pane == 1 ? m_pane1 : pane == 2 ? m_pane2 : m_pane3; }
-
 CListPane* CListsDlg::Pane(int pane) const { return m_panes[pane - 1]; }
 
 void CListsDlg::OnInitDialog() {
   for (int i = 1; i <= 3; ++i) {
-    Data(i).list.Reset();
+    Model(i).Clear();
     Pane(i)->SetHorizontalExtent(1250);
   }
   m_arrTransfer.Clear();
@@ -150,7 +177,7 @@ void CListsDlg::OnInitDialog() {
 
 void CListsDlg::Refresh(int pane) {
   QString& count = pane == 1 ? m_strCount1 : pane == 2 ? m_strCount2 : m_strCount3;
-  count = FromProgramText(texts::kAddressCountPrefix) + QString::number(Data(pane).list.Count());
+  count = FromProgramText(texts::kAddressCountPrefix) + QString::number(Model(pane).Count());
 }
 
 void CListsDlg::RefreshAll() {
@@ -165,17 +192,25 @@ void CListsDlg::UpdateData() {
   for (CListPane* pane : m_panes) pane->Refresh();
 }
 
+bool CListsDlg::RunJob(const char* step, const std::function<void(JobProgress&)>& work) {
+  return JobRunner::Run(this, windowTitle(), step, [&](JobProgress& progress) {
+           work(progress);
+           progress.CheckCancel();
+         }) == JobRunner::Outcome::kDone;
+}
+
 void CListsDlg::LoadInto(int pane, const QString& path) {
-  // The file dialog has just closed over this one.
-  BusyCursor busy(this);
   ListFileError error;
   error.path = PathFromQString(path);
+  ListPane loaded;
+  bool done = false;
   try {
-    error = LoadPane(Data(pane), error.path);
+    done = RunJob(texts::kLoadStep, [&](JobProgress&) { error = LoadPane(loaded, error.path); });
   } catch (const std::bad_alloc&) {
     // The pane stays as it was; the failure is told as for the main list.
     error.kind = ListFileError::Kind::kOutOfMemory;
   }
+  if (!done && error.Ok()) return;
   // A file that cannot be opened is passed over silently; a FIFO, a device
   // or a socket is named, since nothing else would tell why it was refused.
   if (error.kind == ListFileError::Kind::kOpen && error.cause != FileErrorCause::kInvalidFile) {
@@ -192,8 +227,7 @@ void CListsDlg::LoadInto(int pane, const QString& path) {
     MessageBoxes::Error(this, message);
     return;
   }
-  Refresh(pane);
-  UpdateData();
+  Model(pane).Replace(std::move(loaded));
 }
 
 void CListsDlg::OnLoadList1() {
@@ -210,19 +244,41 @@ void CListsDlg::OnLoadList2() {
   if (!path.isEmpty()) LoadInto(2, path);
 }
 
-void CListsDlg::OnRemoveList1() { RemoveSelected(m_pane1), Refresh(1), UpdateData(); }
-void CListsDlg::OnRemoveList2() { RemoveSelected(m_pane2), Refresh(2), UpdateData(); }
-void CListsDlg::OnRemoveList3() { RemoveSelected(m_pane3), Refresh(3), UpdateData(); }
-void CListsDlg::OnRemoveAllList1() { RemoveAll(m_pane1), Refresh(1), UpdateData(); }
-void CListsDlg::OnRemoveAllList2() { RemoveAll(m_pane2), Refresh(2), UpdateData(); }
-void CListsDlg::OnRemoveAllList3() { RemoveAll(m_pane3), Refresh(3), UpdateData(); }
+void CListsDlg::OnRemoveList1() { OnRemove(1); }
+void CListsDlg::OnRemoveList2() { OnRemove(2); }
+void CListsDlg::OnRemoveList3() { OnRemove(3); }
+void CListsDlg::OnRemoveAllList1() { Model(1).Clear(); }
+void CListsDlg::OnRemoveAllList2() { Model(2).Clear(); }
+void CListsDlg::OnRemoveAllList3() { Model(3).Clear(); }
+
+void CListsDlg::OnRemove(int pane) {
+  AddressListModel& model = Model(pane);
+  if (model.List().SelectedCount() == 0) return;
+  ListPane left;
+  if (!RunJob(texts::kRemoveStep, [&](JobProgress& progress) {
+        left = model.Data();
+        progress.CheckCancel();
+        RemoveSelected(left);
+      })) {
+    return;
+  }
+  model.Replace(std::move(left));
+}
 
 void CListsDlg::Shift(int source, int target) {
-  BusyCursor busy;
-  if (!zofrin::Shift(Data(source), Data(target))) return;
-  Refresh(source);
-  Refresh(target);
-  UpdateData();
+  if (Model(source).Empty()) return;
+  // The source's copy is moved aside; both panes change only once it is
+  // made.
+  ListPane moved;
+  if (!RunJob(texts::kShiftStep, [&](JobProgress& progress) {
+        ListPane copy = Model(source).Data();
+        progress.CheckCancel();
+        zofrin::Shift(copy, moved);
+      })) {
+    return;
+  }
+  Model(target).Replace(std::move(moved));
+  Model(source).Clear();
 }
 
 void CListsDlg::OnShift1To2() { Shift(1, 2); }
@@ -232,46 +288,47 @@ void CListsDlg::OnShift2To3() { Shift(2, 3); }
 void CListsDlg::OnShift3To1() { Shift(3, 1); }
 void CListsDlg::OnShift3To2() { Shift(3, 2); }
 
+void CListsDlg::Combine(void (*operation)(const ListPane&, const ListPane&, ListPane&)) {
+  ListPane result;
+  if (!RunJob(texts::kCombineStep,
+              [&](JobProgress&) { operation(Model(1).Data(), Model(2).Data(), result); })) {
+    return;
+  }
+  Model(3).Replace(std::move(result));
+}
+
 void CListsDlg::OnUnion() {
-  BusyCursor busy;
-  Union(m_pane1, m_pane2, m_pane3);
-  Refresh(3);
-  UpdateData();
+  // With both operands empty, List 3 keeps what it holds.
+  if (Model(1).Empty() && Model(2).Empty()) return;
+  Combine(&Union);
 }
 
-void CListsDlg::OnDifference() {
-  BusyCursor busy;
-  Difference(m_pane1, m_pane2, m_pane3);
-  Refresh(3);
-  UpdateData();
-}
-
-void CListsDlg::OnIntersection() {
-  BusyCursor busy;
-  Intersection(m_pane1, m_pane2, m_pane3);
-  Refresh(3);
-  UpdateData();
-}
+void CListsDlg::OnDifference() { Combine(&Difference); }
+void CListsDlg::OnIntersection() { Combine(&Intersection); }
 
 void CListsDlg::OnSplit() {
-  SplitResult result;
-  {
-    BusyCursor busy;
-    result = Split(m_pane1, m_pane2, m_pane3);
-  }
-  if (result == SplitResult::kNeedOneSelected) {
+  const SortedAddressList& source = Model(1).List();
+  if (source.Empty()) return;
+  if (source.SelectedCount() != 1) {
     MessageBoxes::Information(this, FromProgramText(texts::kSplitNeedsOneItem));
     return;
   }
-  if (result != SplitResult::kDone) return;
-  Refresh(2);
-  Refresh(3);
-  UpdateData();
+  ListPane above, below;
+  if (!RunJob(texts::kSplitStep, [&](JobProgress&) { Split(Model(1).Data(), above, below); })) {
+    return;
+  }
+  Model(2).Replace(std::move(above));
+  Model(3).Replace(std::move(below));
 }
 
 void CListsDlg::accept() {
-  m_arrTransfer.Clear();
-  m_pane3.list.ForEachText([&](std::string_view text) { m_arrTransfer.Add(text); });
+  StringArray transfer;
+  if (!RunJob(texts::kTransferStep, [&](JobProgress&) {
+        Model(3).List().ForEachText([&](std::string_view text) { transfer.Add(text); });
+      })) {
+    return;
+  }
+  m_arrTransfer = std::move(transfer);
   QDialog::accept();
 }
 

@@ -6,14 +6,17 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "address/list_ops.h"
 #include "address/string_array.h"
+#include "framework/address_list_model.h"
 
 namespace zofrin {
 
 class CListPane;
 class CountLabel;
+class JobProgress;
 
 class CListsDlg : public QDialog {
   Q_OBJECT
@@ -24,7 +27,6 @@ class CListsDlg : public QDialog {
 
   // Filled by Transfer with List 3's addresses in list order.
   StringArray m_arrTransfer;
-  ListPane m_pane1, m_pane2, m_pane3;
   QString m_strCount1, m_strCount2, m_strCount3;
 
   void OnLoadList1();
@@ -51,16 +53,24 @@ class CListsDlg : public QDialog {
   // Loads `path` into pane 1 or 2 as Load does after its file dialog.
   void LoadInto(int pane, const QString& path);
   CListPane* Pane(int pane) const;
+  // List `pane` (1 to 3) with its set.
+  AddressListModel& Model(int pane) { return m_models[pane - 1]; }
 
  private:
   void OnInitDialog();
-  ListPane& Data(int pane);
+  // Runs `work` as a job that says `step`; answers whether it ran to its
+  // end (not cancelled). The work makes its results aside.
+  bool RunJob(const char* step, const std::function<void(JobProgress&)>& work);
+  // "+", "-" and "*": List 3 made aside from List 1 and List 2.
+  void Combine(void (*operation)(const ListPane&, const ListPane&, ListPane&));
   void Refresh(int pane);
   // Every count line and pane shown again from the lists.
   void RefreshAll();
   void UpdateData();
   void Shift(int source, int target);
+  void OnRemove(int pane);
 
+  AddressListModel m_models[3];
   CListPane* m_panes[3];
   CountLabel* m_counts[3];
 };

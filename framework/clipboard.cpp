@@ -8,9 +8,9 @@
 
 namespace zofrin {
 
-void PutClipboardText(const std::string& text) {
-  QApplication::clipboard()->setText(FromProgramText(text));
-}
+void PutClipboardText(const std::string& text) { PutClipboardText(FromProgramText(text)); }
+
+void PutClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }
 
 bool ClipboardHasText() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -18,9 +18,18 @@ bool ClipboardHasText() {
 }
 
 std::optional<std::string> GetClipboardText() {
+  std::optional<QString> text = GetClipboardUnicode();
+  if (!text) return std::nullopt;
+  return ClipboardToProgramText(std::move(*text));
+}
+
+std::optional<QString> GetClipboardUnicode() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasText()) return std::nullopt;
-  QString text = data->text();
+  return data->text();
+}
+
+std::string ClipboardToProgramText(QString text) {
   const qsizetype zero = text.indexOf(QChar(0));
   if (zero >= 0) text.truncate(zero);
   return ToProgramText(text);

@@ -23,10 +23,15 @@ class CDocument : public QObject {
   virtual void DeleteContents() {}
   // The new-document step: contents emptied, no path, not modified.
   virtual bool OnNewDocument();
-  // Reads the contents from a file's bytes (not emptied first), which it may
-  // take over.
-  virtual ListFileError::Kind Load(std::string&& bytes) = 0;
-  // The file bytes of the contents.
+  // Reads contents from a file's bytes, which it may take over, aside: the
+  // document's own contents stay as they are until CommitRead. Runs off
+  // the interface thread, while nothing changes the document.
+  virtual ListFileError::Kind ReadAside(std::string&& bytes) = 0;
+  // Puts what ReadAside read in place of the contents, in one step; or
+  // lets it go. Neither fails.
+  virtual void CommitRead() noexcept = 0;
+  virtual void DropRead() noexcept = 0;
+  // The file bytes of the contents; may run off the interface thread.
   virtual std::string Store() const = 0;
 
   bool IsModified() const { return m_modified; }

@@ -10,9 +10,9 @@
 
 #include "address/file_io.h"
 #include "address/list_file.h"
-#include "framework/busy_cursor.h"
 #include "framework/document.h"
 #include "framework/file_dialogs.h"
+#include "framework/job_runner.h"
 #include "framework/message_box.h"
 #include "framework/text_codec.h"
 #include "resources/texts.h"
@@ -106,53 +106,71 @@ bool DocumentController::OpenDocumentFile(const QString& path, bool prompt) {
 }
 
 bool DocumentController::ReadFile(const QString& path) {
+  // The file is read aside, away from the interface thread: the current
+  // list stays whole and shown until the new one is ready, and a Cancel
+  // leaves it, its flag and its path as they were.
   ListFileError error;
-  {
-    BusyCursor busy(m_window);
-    std::string bytes;
-    try {
-      error = ReadListFileBytes(PathFromQString(path), bytes);
-    } catch (const std::bad_alloc&) {
-      // Memory runs out only once the file is open.
-      error.path = PathFromQString(path);
-      error.kind = ListFileError::Kind::kOutOfMemory;
-    }
-    if (error.kind == ListFileError::Kind::kOpen) {
-      // Nothing is touched when the file cannot even be opened.
-      MessageBoxes::Warning(m_window, ListFileMessage(error, false));
-      return false;
-    }
-    m_document->DeleteContents();
-    m_document->SetModifiedFlag(true);
-    // Running out of memory anywhere, in reading the contents or in the
-    // view's rebuilding of itself, fails the open as a whole.
-    try {
-      if (error.Ok() && !bytes.empty()) error.kind = m_document->Load(std::move(bytes));
-      std::string().swap(bytes);
-      if (error.Ok() && m_initialUpdate) m_initialUpdate();
-    } catch (const std::bad_alloc&) {
-      error.kind = ListFileError::Kind::kOutOfMemory;
-    } catch (const std::length_error&) {
-      // More keys or a longer text than a set can hold, as when reading.
-      error.kind = ListFileError::Kind::kOutOfMemory;
-    } catch (...) {
-      // Any other failure is the program's own fault: it is not passed off
-      // as lack of memory, but the list still starts anew, so that the
-      // view and the document agree, before the error box tells it.
-      m_document->DeleteContents();
-      NewDocument();
-      throw;
-    }
+  error.path = PathFromQString(path);
+  bool empty = false;
+  JobRunner::Outcome outcome = JobRunner::Outcome::kDone;
+  try {
+    outcome = JobRunner::Run(m_window, FromProgramText(texts::kAppName), texts::kOpenStep,
+                             [&](JobProgress& progress) {
+                               progress.SetTotal(2);
+                               std::string bytes;
+                               try {
+                                 error = ReadListFileBytes(error.path, bytes);
+                               } catch (const std::bad_alloc&) {
+                                 // Memory runs out only once the file is open.
+                                 error.kind = ListFileError::Kind::kOutOfMemory;
+                               }
+                               error.path = PathFromQString(path);
+                               if (!error.Ok()) return;
+                               progress.SetDone(1);
+                               progress.CheckCancel();
+                               empty = bytes.empty();
+                               if (!empty) error.kind = m_document->ReadAside(std::move(bytes));
+                               progress.SetDone(2);
+                               progress.CheckCancel();
+                             });
+  } catch (const std::bad_alloc&) {
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  } catch (const std::length_error&) {
+    // More keys or a longer text than a set can hold, as when reading.
+    error.kind = ListFileError::Kind::kOutOfMemory;
+  } catch (...) {
+    // Any other failure is the program's own fault: it goes to the error
+    // box, and the list stays as it was.
+    m_document->DropRead();
+    throw;
+  }
+  if (outcome == JobRunner::Outcome::kCancelled) {
+    m_document->DropRead();
+    return false;
+  }
+  if (error.kind == ListFileError::Kind::kOpen) {
+    // Nothing is touched when the file cannot even be opened.
+    MessageBoxes::Warning(m_window, ListFileMessage(error, false));
+    return false;
   }
   if (!error.Ok()) {
+    // A file that failed once open leaves a new, empty list.
+    m_document->DropRead();
     m_document->DeleteContents();
     MessageBoxes::Warning(m_window, ListFileMessage(error, false));
     NewDocument();
     return false;
   }
+  // The new list goes in place in one step.
+  if (empty) {
+    m_document->DeleteContents();
+  } else {
+    m_document->CommitRead();
+  }
   m_document->SetModifiedFlag(false);
   m_document->SetPathName(path);
   NoteFileOnDisk(path);
+  if (m_initialUpdate) m_initialUpdate();
   AddRecent(path);
   // Opening it put right a save of the file that was cut short.
   if (error.recovery != Recovery::kNone) {
@@ -197,19 +215,27 @@ bool DocumentController::DoSave(const QString& path) {
   if (!MaySaveOver(path)) return false;
   ListFileError error;
   error.path = PathFromQString(path);
-  {
-    BusyCursor busy(m_window);
-    try {
-      const std::string bytes = m_document->Store();
-      error.cause = SaveFileBytes(error.path, bytes);
-      if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
-    } catch (const std::bad_alloc&) {
-      // Out of memory, in making the bytes or in keeping the old ones.
-      error.kind = ListFileError::Kind::kOutOfMemory;
-    } catch (const std::length_error&) {
-      error.kind = ListFileError::Kind::kOutOfMemory;
-    }
-  }
+  // The bytes are made and written away from the interface thread. Cancel
+  // is heard until the writing begins; then the file is written whole.
+  const JobRunner::Outcome outcome = JobRunner::Run(
+      m_window, FromProgramText(texts::kAppName), texts::kSaveStep, [&](JobProgress& progress) {
+        progress.SetTotal(2);
+        try {
+          const std::string bytes = m_document->Store();
+          progress.SetDone(1);
+          progress.CheckCancel();
+          progress.EndCancellable();
+          error.cause = SaveFileBytes(error.path, bytes);
+          if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
+          progress.SetDone(2);
+        } catch (const std::bad_alloc&) {
+          // Out of memory, in making the bytes or in keeping the old ones.
+          error.kind = ListFileError::Kind::kOutOfMemory;
+        } catch (const std::length_error&) {
+          error.kind = ListFileError::Kind::kOutOfMemory;
+        }
+      });
+  if (outcome == JobRunner::Outcome::kCancelled) return false;
   if (!error.Ok()) {
     // The old file, the document's contents, path and flag stay as they were.
     MessageBoxes::Warning(m_window, ListFileMessage(error, true));

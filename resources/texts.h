@@ -130,6 +130,20 @@ inline constexpr char kTextFilesType[] = "Text files(*.txt)";
 inline constexpr char kExtractProgress[] = "Extracting addresses...";
 inline constexpr char kReadingFile[] = "Reading %1\n%2";
 
+// What the progress window of long work says is being done.
+inline constexpr char kOpenStep[] = "Reading the list...";
+inline constexpr char kSaveStep[] = "Writing the list...";
+inline constexpr char kDeleteStep[] = "Deleting the selected addresses...";
+inline constexpr char kCropStep[] = "Deleting the unselected addresses...";
+inline constexpr char kCopyStep[] = "Copying the addresses...";
+inline constexpr char kExtractClipboardStep[] = "Extracting addresses from the Clipboard...";
+inline constexpr char kTransferStep[] = "Adding the addresses to the list...";
+inline constexpr char kLoadStep[] = "Loading the list...";
+inline constexpr char kShiftStep[] = "Moving the list...";
+inline constexpr char kRemoveStep[] = "Removing the selected addresses...";
+inline constexpr char kCombineStep[] = "Combining the lists...";
+inline constexpr char kSplitStep[] = "Splitting the list...";
+
 // The lists dialog.
 inline constexpr char kListsCaption[] = "Operations with lists...";
 inline constexpr char kLoad[] = "Load...";

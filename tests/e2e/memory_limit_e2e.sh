@@ -26,7 +26,12 @@ awk 'BEGIN { for (i = 0; i < 200000; i++) printf "user%06d@example.com\n", i }' 
 "$cli" extract --into "$list" "$work/mail.txt" || fail "zofrin-cli could not make the list"
 "$cli" list --sorted "$list" >"$work/before.txt"
 
+# The copy is made on a worker thread, whose malloc arena holds address
+# space reserved long before; with one arena and every large block mapped on
+# its own, what the copy needs must come from the limited room.
+export GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.mmap_threshold=131072
 start_zofrin "$list"
+unset GLIBC_TUNABLES
 main=$(find_window 'big.lse - Zofrin') || fail "the main window did not appear"
 focus "$main"
 

@@ -115,12 +115,7 @@ const QStringList kItems = {"carl@example.net", "Ann@example.com", "dora@example
 const QStringList kShown = {"Ann@example.com", "bob@example.org", "carl@example.net",
                             "dora@example.com"};
 
-void Fill(ListPane& data) {
-  for (const QString& item : kItems) {
-    data.list.Insert(item.toStdString());
-    data.set.Store(item.toStdString());
-  }
-}
+void Fill(AddressListModel& model) { model.Replace(test::MakePane(kItems)); }
 
 PaneInWindow MakePane(const QString& kind) {
   PaneInWindow made;
@@ -128,7 +123,7 @@ PaneInWindow MakePane(const QString& kind) {
     made.document = std::make_unique<CZofrinDoc>();
     auto frame = std::make_unique<CMainFrame>(made.document.get());
     CZofrinView* view = frame->View();
-    made.document->m_setAddresses = MakeSet(kItems);
+    view->Model().Replace(test::MakePane(kItems));
     view->OnInitialUpdate();
     made.pane = view->ListPane();
     made.removeSelected = [view] { view->OnDelete(); };
@@ -152,7 +147,7 @@ PaneInWindow MakePane(const QString& kind) {
     auto dialog = std::make_unique<CListsDlg>(nullptr);
     CListsDlg* raw = dialog.get();
     const int index = kind.back().digitValue();
-    Fill(index == 1 ? raw->m_pane1 : index == 2 ? raw->m_pane2 : raw->m_pane3);
+    Fill(raw->Model(index));
     void (CListsDlg::*remove)() = index == 1   ? &CListsDlg::OnRemoveList1
                                   : index == 2 ? &CListsDlg::OnRemoveList2
                                                : &CListsDlg::OnRemoveList3;

@@ -244,7 +244,7 @@ class AddressCommandsTest : public QObject {
     QVERIFY(!m_driver.TakeSeen().isEmpty());
     // Enter at once: Add and Find take the empty field and do nothing,
     // Modify stores the unchanged address again, the size stays 50.
-    QCOMPARE(Texts(m_view->m_listMain), kFive);
+    QCOMPARE(Texts(m_view->List()), kFive);
     QCOMPARE(m_document->IsModified(), command == kModify);
     QCOMPARE(m_view->m_nGroupSize, 50);
   }
@@ -335,7 +335,7 @@ class AddressCommandsTest : public QObject {
     QFETCH(QStringList, added);
     QFETCH(QString, top);
     Show(initial, selected);
-    const QStringList before = Texts(m_view->m_listMain);
+    const QStringList before = Texts(m_view->List());
     QStringList selectedTexts;
     for (int index : selected) selectedTexts << before[index];
     const bool asks = ok && !typed.isEmpty() && !IsValidAddress(typed.toStdString());
@@ -364,21 +364,21 @@ class AddressCommandsTest : public QObject {
       if (!expected.contains(address)) expected << address;
     }
     SortDisplay(expected);
-    QCOMPARE(Texts(m_view->m_listMain), expected);
-    QCOMPARE(SortedKeys(m_document->m_setAddresses), expected);
+    QCOMPARE(Texts(m_view->List()), expected);
+    QCOMPARE(SortedKeys(m_document->Addresses().Set()), expected);
     QCOMPARE(m_view->CountText(), CountLine(int(expected.size())));
     QCOMPARE(m_document->IsModified(), !added.isEmpty());
     // The selection stays on the items that stayed, but not on the one added.
     QStringList selectedAfter;
-    for (int index : SelectedIndexes(m_view->m_listMain)) {
-      selectedAfter << Texts(m_view->m_listMain)[index];
+    for (int index : SelectedIndexes(m_view->List())) {
+      selectedAfter << Texts(m_view->List())[index];
     }
     for (const QString& address : added) selectedTexts.removeAll(address);
     QCOMPARE(selectedAfter, selectedTexts);
     if (!top.isEmpty()) {
-      QCOMPARE(m_view->m_listMain.TopIndex(), std::size_t(expected.indexOf(top)));
+      QCOMPARE(m_view->List().TopIndex(), std::size_t(expected.indexOf(top)));
     } else {
-      QCOMPARE(m_view->m_listMain.TopIndex(), std::size_t{0});
+      QCOMPARE(m_view->List().TopIndex(), std::size_t{0});
     }
   }
 
@@ -400,8 +400,8 @@ class AddressCommandsTest : public QObject {
     const auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t{1});
     ExpectBox(shown[0], "Information", kSelectOne, QMessageBox::Information, QMessageBox::Ok);
-    QCOMPARE(Texts(m_view->m_listMain), kFive);
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), selected);
+    QCOMPARE(Texts(m_view->List()), kFive);
+    QCOMPARE(SelectedIndexes(m_view->List()), selected);
     QVERIFY(!m_document->IsModified());
   }
 
@@ -438,10 +438,10 @@ class AddressCommandsTest : public QObject {
     const QStringList fillers = WithFillers({});
     Show(WithFillers({"ann@example.com", "bob@example.com"}), {});
     const std::size_t ann = m_view->FindAddress("ann@example.com");
-    m_view->m_listMain.ScrollTo(0);
-    m_view->m_listMain.SetSel(true, ann);
+    m_view->Model().ScrollTo(0);
+    m_view->Model().SetSel(true, ann);
     m_frame->UpdateCommandUI();
-    const QStringList before = Texts(m_view->m_listMain);
+    const QStringList before = Texts(m_view->List());
     const bool asks = answer != QMessageBox::NoButton;
     if (asks) MessageBoxes::QueueAnswer(QMessageBox::StandardButton(answer));
     m_driver.Next([&](QDialog* dialog) {
@@ -463,19 +463,19 @@ class AddressCommandsTest : public QObject {
       ExpectBox(shown[0], "Confirmation", kConfirmText, QMessageBox::Question,
                 QMessageBox::Yes | QMessageBox::No);
     if (after.isEmpty()) {
-      QCOMPARE(Texts(m_view->m_listMain), before);
-      QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{int(ann)});
+      QCOMPARE(Texts(m_view->List()), before);
+      QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{int(ann)});
       QVERIFY(!m_document->IsModified());
       return;
     }
     QStringList expected = fillers + after;
     SortDisplay(expected);
-    QCOMPARE(Texts(m_view->m_listMain), expected);
-    QCOMPARE(SortedKeys(m_document->m_setAddresses), expected);
+    QCOMPARE(Texts(m_view->List()), expected);
+    QCOMPARE(SortedKeys(m_document->Addresses().Set()), expected);
     QCOMPARE(m_view->CountText(), CountLine(int(expected.size())));
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{});
+    QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{});
     QVERIFY(m_document->IsModified());
-    QCOMPARE(m_view->m_listMain.TopIndex(), std::size_t(top.isEmpty() ? 0 : expected.indexOf(top)));
+    QCOMPARE(m_view->List().TopIndex(), std::size_t(top.isEmpty() ? 0 : expected.indexOf(top)));
   }
 
   // An entry longer than the field's limit (it came from a file): OK says
@@ -504,8 +504,8 @@ class AddressCommandsTest : public QObject {
     });
     m_frame->Dispatch(kModify);
     QCOMPARE(m_driver.TakeSeen(), QStringLiteral("modifyAddressDialog"));
-    QCOMPARE(Texts(m_view->m_listMain), QStringList({longAddress, "bob@example.com"}));
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{0});
+    QCOMPARE(Texts(m_view->List()), QStringList({longAddress, "bob@example.com"}));
+    QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{0});
     QVERIFY(!m_document->IsModified());
   }
 
@@ -530,11 +530,11 @@ class AddressCommandsTest : public QObject {
     QFETCH(bool, found);
     QFETCH(bool, notice);
     Show(WithFillers({"ann@example.com", "bob@example.com"}), {0, 41});
-    const QStringList before = Texts(m_view->m_listMain);
+    const QStringList before = Texts(m_view->List());
     const int ann = int(before.indexOf("ann@example.com"));
     for (const bool modified : {false, true}) {
       m_document->SetModifiedFlag(modified);
-      m_view->m_listMain.ScrollTo(0);
+      m_view->Model().ScrollTo(0);
       m_driver.Next([&](QDialog* dialog) {
         QCOMPARE(FieldOf(dialog)->text(), QString());
         if (typed == "<cancel>") {
@@ -551,10 +551,10 @@ class AddressCommandsTest : public QObject {
       QCOMPARE(shown.size(), std::size_t(notice ? 1 : 0));
       if (notice)
         ExpectBox(shown[0], "Confirmation", kInvalidNotice, QMessageBox::Question, QMessageBox::Ok);
-      QCOMPARE(Texts(m_view->m_listMain), before);
-      QCOMPARE(SelectedIndexes(m_view->m_listMain),
+      QCOMPARE(Texts(m_view->List()), before);
+      QCOMPARE(SelectedIndexes(m_view->List()),
                found ? QList<int>({0, ann, 41}) : QList<int>({0, 41}));
-      QCOMPARE(m_view->m_listMain.TopIndex(), std::size_t(found ? ann : 0));
+      QCOMPARE(m_view->List().TopIndex(), std::size_t(found ? ann : 0));
       QCOMPARE(m_document->IsModified(), modified);
       QCOMPARE(m_frame->Action(kCopySelected)->isEnabled(), true);
     }
@@ -640,7 +640,7 @@ class AddressCommandsTest : public QObject {
     m_view->m_nGroupSize = 2;
     QVERIFY(m_frame->Controller()->OpenDocumentFile(path, false));
     QCOMPARE(m_view->m_nGroupSize, 50);
-    QCOMPARE(Texts(m_view->m_listMain), kFive);
+    QCOMPARE(Texts(m_view->List()), kFive);
   }
 
   // --- copying -------------------------------------------------------------------
@@ -666,7 +666,7 @@ class AddressCommandsTest : public QObject {
     Show(kFive, selected);
     m_frame->Dispatch(commas ? kCopySelectedCommas : kCopySelected);
     QCOMPARE(QApplication::clipboard()->text(), text);
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), selected);
+    QCOMPARE(SelectedIndexes(m_view->List()), selected);
     QVERIFY(!m_document->IsModified());
   }
 
@@ -685,7 +685,7 @@ class AddressCommandsTest : public QObject {
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("caf\u00e9@example.com\r\n\u20acuro@example.com\r\n"));
     m_frame->Dispatch(kUnselectAll);
-    m_view->m_listMain.SetSel(true, 1);
+    m_view->Model().SetSel(true, 1);
     m_frame->Dispatch(kCopyGroupCommas);
     MessageBoxes::TakeShown();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\u20acuro@example.com,\r\n"));
@@ -707,12 +707,12 @@ class AddressCommandsTest : public QObject {
     m_view->m_nGroupSize = 2;
     m_frame->Dispatch(command);
     QCOMPARE(QApplication::clipboard()->text(), "b@example.com" + end + "c@example.com" + end);
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{3});
+    QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{3});
     QVERIFY(MessageBoxes::TakeShown().empty());
 
     m_frame->Dispatch(command);
     QCOMPARE(QApplication::clipboard()->text(), "d@example.com" + end + "e@example.com" + end);
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{});
+    QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{});
     auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t{1});
     ExpectBox(shown[0], "Information", kExhausted, QMessageBox::Information, QMessageBox::Ok);
@@ -759,7 +759,7 @@ class AddressCommandsTest : public QObject {
     QString text;
     for (int index : copied) text += kFive[index] + "\r\n";
     QCOMPARE(QApplication::clipboard()->text(), text);
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), after);
+    QCOMPARE(SelectedIndexes(m_view->List()), after);
     const auto shown = MessageBoxes::TakeShown();
     QCOMPARE(shown.size(), std::size_t(after.isEmpty() ? 1 : 0));
     if (after.isEmpty()) QCOMPARE(shown[0].text, kExhausted);
@@ -779,12 +779,12 @@ class AddressCommandsTest : public QObject {
     QVERIFY(lastTop > 25);
     m_frame->Dispatch(kCopyGroup);
     QCOMPARE(QApplication::clipboard()->text(), many.mid(0, 25).join("\r\n") + "\r\n");
-    QCOMPARE(m_view->m_listMain.TopIndex(), std::size_t{25});
+    QCOMPARE(m_view->List().TopIndex(), std::size_t{25});
     m_frame->Dispatch(kCopyGroup);
-    QCOMPARE(m_view->m_listMain.TopIndex(), std::min<std::size_t>(50, lastTop));
+    QCOMPARE(m_view->List().TopIndex(), std::min<std::size_t>(50, lastTop));
     m_frame->Dispatch(kCopyGroup);
     QCOMPARE(QApplication::clipboard()->text(), many.mid(50).join("\r\n") + "\r\n");
-    QCOMPARE(m_view->m_listMain.TopIndex(), lastTop);
+    QCOMPARE(m_view->List().TopIndex(), lastTop);
     QCOMPARE(MessageBoxes::TakeShown().size(), std::size_t{1});
   }
 
@@ -843,10 +843,10 @@ class AddressCommandsTest : public QObject {
         if (!expected.contains(address)) expected << address;
       }
       SortDisplay(expected);
-      QCOMPARE(Texts(m_view->m_listMain), expected);
-      QCOMPARE(SortedKeys(m_document->m_setAddresses), expected);
+      QCOMPARE(Texts(m_view->List()), expected);
+      QCOMPARE(SortedKeys(m_document->Addresses().Set()), expected);
       QCOMPARE(m_view->CountText(), CountLine(int(expected.size())));
-      QCOMPARE(SelectedIndexes(m_view->m_listMain), selectedAfter);
+      QCOMPARE(SelectedIndexes(m_view->List()), selectedAfter);
       QCOMPARE(m_document->IsModified(), modified || !added.isEmpty());
       // The Clipboard is only read.
       QCOMPARE(QApplication::clipboard()->text(), text);
@@ -869,8 +869,8 @@ class AddressCommandsTest : public QObject {
       clip += address(random() % 10000, random() % 6 == 0) + (i % 7 == 0 ? "\r\n" : ", ");
     }
     ShowAddresses(m_view, initial);
-    SortedAddressList& list = m_view->m_listMain;
-    for (std::size_t i = 0; i < list.Count(); i += 3) list.SetSel(true, i);
+    const SortedAddressList& list = m_view->List();
+    for (std::size_t i = 0; i < list.Count(); i += 3) m_view->Model().SetSel(true, i);
 
     // The rule, one address at a time.
     SortedAddressList oneByOne;
@@ -887,7 +887,7 @@ class AddressCommandsTest : public QObject {
     m_frame->Dispatch(kExtractFromClipboard);
     QCOMPARE(Texts(list), Texts(oneByOne));
     QCOMPARE(SelectedIndexes(list), SelectedIndexes(oneByOne));
-    QCOMPARE(SetBytes(m_document->m_setAddresses), SetBytes(oneByOneSet));
+    QCOMPARE(SetBytes(m_document->Addresses().Set()), SetBytes(oneByOneSet));
     QCOMPARE(m_view->CountText(), CountLine(int(oneByOne.Count())));
     QVERIFY(m_document->IsModified());
   }
@@ -934,7 +934,7 @@ class AddressCommandsTest : public QObject {
     ExpectEnabled(kExtractFromClipboard, false);
     // Asked for anyway, it does nothing.
     m_view->OnExtractFromClipboard();
-    QCOMPARE(Texts(m_view->m_listMain), kFive);
+    QCOMPARE(Texts(m_view->List()), kFive);
     QVERIFY(!m_document->IsModified());
     QApplication::clipboard()->clear();
     ExpectEnabled(kExtractFromClipboard, false);
@@ -961,17 +961,17 @@ class AddressCommandsTest : public QObject {
     QCOMPARE(shown.size(), std::size_t(1));
     ExpectBox(shown[0], "Confirmation", kConfirmText, QMessageBox::Question,
               QMessageBox::Yes | QMessageBox::No);
-    QVERIFY(m_view->m_listMain.Empty());
+    QVERIFY(m_view->List().Empty());
 
     item->trigger();
     QVERIFY(item->isChecked());
     QCOMPARE(settings::Read(SettingsFile(), "Settings", "ModernRule"), QStringLiteral("1"));
     add();
     QVERIFY(MessageBoxes::TakeShown().empty());
-    QCOMPARE(Texts(m_view->m_listMain), QStringList{typed});
+    QCOMPARE(Texts(m_view->List()), QStringList{typed});
     QApplication::clipboard()->setText("Ask o'brien@example.info.");
     m_frame->Dispatch(kExtractFromClipboard);
-    QCOMPARE(Texts(m_view->m_listMain), QStringList({typed, "o'brien@example.info"}));
+    QCOMPARE(Texts(m_view->List()), QStringList({typed, "o'brien@example.info"}));
     {
       CZofrinDoc document;
       CMainFrame next(&document);
@@ -991,7 +991,7 @@ class AddressCommandsTest : public QObject {
  private:
   void Show(const QStringList& addresses, const QList<int>& selected) {
     ShowAddresses(m_view, addresses);
-    for (int index : selected) m_view->m_listMain.SetSel(true, std::size_t(index));
+    for (int index : selected) m_view->Model().SetSel(true, std::size_t(index));
     m_frame->UpdateCommandUI();
   }
 

@@ -113,7 +113,7 @@ class DocumentTest : public QObject {
     QCOMPARE(m_frame->windowTitle(), QStringLiteral("three.lse - Zofrin"));
     QCOMPARE(m_document->PathName(), path);
     QVERIFY(!m_document->IsModified());
-    QCOMPARE(Texts(m_frame->View()->m_listMain), kFour.mid(0, 3));
+    QCOMPARE(Texts(m_frame->View()->List()), kFour.mid(0, 3));
     QCOMPARE(m_frame->View()->CountText(), CountLine(3));
     QCOMPARE(m_frame->View()->m_nGroupSize, 50);
     QCOMPARE(m_frame->centralWidget()->size(), m_frame->View()->FormSize());
@@ -122,7 +122,7 @@ class DocumentTest : public QObject {
     m_frame->Dispatch(kFileNew);
     QCOMPARE(m_frame->windowTitle(), QStringLiteral("Untitled - Zofrin"));
     QVERIFY(m_document->PathName().isEmpty());
-    QCOMPARE(m_document->m_setAddresses.Count(), std::size_t{0});
+    QCOMPARE(m_document->Addresses().Set().Count(), std::size_t{0});
     QCOMPARE(m_frame->View()->CountText(), CountLine(0));
     QVERIFY(!m_document->IsModified());
   }
@@ -152,7 +152,7 @@ class DocumentTest : public QObject {
     QCOMPARE(requests[0].filters, kFilters);
     QVERIFY(requests[0].save);
 
-    QCOMPARE(ReadBytes(Path(saved)), SetBytes(m_document->m_setAddresses));
+    QCOMPARE(ReadBytes(Path(saved)), SetBytes(m_document->Addresses().Set()));
     QCOMPARE(FolderEntries(m_dir->path()), QStringList{saved});
     QCOMPARE(m_document->PathName(), Path(saved));
     QCOMPARE(m_frame->windowTitle(), saved + QStringLiteral(" - Zofrin"));
@@ -282,7 +282,7 @@ class DocumentTest : public QObject {
       QVERIFY(!m_frame->isVisible());
     } else {
       QCOMPARE(m_document->PathName(), other);
-      QCOMPARE(Texts(m_frame->View()->m_listMain), QStringList{"zed@example.com"});
+      QCOMPARE(Texts(m_frame->View()->List()), QStringList{"zed@example.com"});
       QVERIFY(!m_document->IsModified());
     }
   }
@@ -323,8 +323,7 @@ class DocumentTest : public QObject {
     m_controller->OpenDroppedFiles({first, second});
     QCOMPARE(MessageBoxes::TakeShown().size(), std::size_t{1});
     QCOMPARE(m_document->PathName(), second);
-    QCOMPARE(Texts(m_frame->View()->m_listMain),
-             QStringList({"bob@example.com", "carl@example.net"}));
+    QCOMPARE(Texts(m_frame->View()->List()), QStringList({"bob@example.com", "carl@example.net"}));
     QCOMPARE(m_controller->RecentFiles().Paths(), QStringList({second, first}));
   }
 
@@ -524,8 +523,8 @@ class DocumentTest : public QObject {
     QVERIFY(m_document->PathName().isEmpty());
     QCOMPARE(m_frame->windowTitle(), QStringLiteral("Untitled - Zofrin"));
     QVERIFY(!m_document->IsModified());
-    QCOMPARE(m_document->m_setAddresses.Count(), std::size_t{0});
-    QCOMPARE(m_frame->View()->m_listMain.Count(), std::size_t{0});
+    QCOMPARE(m_document->Addresses().Set().Count(), std::size_t{0});
+    QCOMPARE(m_frame->View()->List().Count(), std::size_t{0});
     QCOMPARE(m_frame->View()->CountText(), CountLine(0));
     QCOMPARE(m_frame->View()->findChild<QLabel*>("countLine")->text(), CountLine(0));
     QCOMPARE(m_frame->View()->m_nGroupSize, 50);
@@ -645,7 +644,7 @@ class DocumentTest : public QObject {
   }
 
   void DeleteFirst() {
-    m_frame->View()->m_listMain.SetSel(true, 0);
+    m_frame->View()->Model().SetSel(true, 0);
     m_frame->UpdateCommandUI();
     m_frame->Dispatch(kDelete);
     QVERIFY(m_document->IsModified());
@@ -661,8 +660,8 @@ class DocumentTest : public QObject {
 
   DocumentState State() const {
     return {m_document->PathName(),
-            SortedKeys(m_document->m_setAddresses),
-            Texts(m_frame->View()->m_listMain),
+            SortedKeys(m_document->Addresses().Set()),
+            Texts(m_frame->View()->List()),
             m_document->IsModified(),
             m_frame->windowTitle(),
             m_frame->View()->CountText(),

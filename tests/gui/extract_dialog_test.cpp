@@ -456,8 +456,8 @@ class ExtractDialogTest : public QObject {
 
   // Extraction running past the delay shows its progress: the file being
   // read and the bytes done of the total, under the busy cursor, while the
-  // dialog's events go on. Cancel stops it after the current piece and keeps
-  // the addresses found so far, each whole.
+  // dialog's events go on. Cancel stops it and leaves the addresses list as
+  // it was.
   void progressAndCancel_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("Cancel button") << "Cancel";
@@ -488,7 +488,12 @@ class ExtractDialogTest : public QObject {
       busy = QApplication::overrideCursor() &&
              QApplication::overrideCursor()->shape() == Qt::WaitCursor;
       if (how == QLatin1String("Esc")) {
-        QTest::keyClick(progress, Qt::Key_Escape);
+        // Straight to the progress window, as the window system delivers a
+        // key to the window that has it: QTest would first try the key as
+        // a shortcut of whichever window it finds active, which on a busy
+        // machine may still be the dialog beneath.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(progress, &escape);
       } else {
         progress->findChild<QPushButton*>()->click();
       }
@@ -504,26 +509,9 @@ class ExtractDialogTest : public QObject {
     QVERIFY(busy);
     QVERIFY(dialog.findChild<QProgressDialog*>() == nullptr);
 
-    // Files are read in order, each from its start, one per thread at a
-    // time: every address shows up as often as the number of files read
-    // whole, or up to once more for each file being read at the Cancel.
-    const std::size_t count = dialog.m_listAddresses.Count();
-    QVERIFY(count > 0);
-    QVERIFY(count < std::size_t(perFile) * kCopies);
-    std::vector<int> times(std::size_t(perFile), 0);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view text = dialog.m_listAddresses.Text(i);
-      const QByteArray address(text.data(), qsizetype(text.size()));
-      const int number = address.mid(1, 7).toInt();
-      QVERIFY2(address == NumberedAddress(number) && number < perFile, address.constData());
-      ++times[std::size_t(number)];
-    }
-    const int inFlight = int(std::max(1u, std::thread::hardware_concurrency()));
-    for (int i = 1; i < perFile; ++i) {
-      QVERIFY2(times[i] <= times[i - 1] && times[0] - times[i] <= inFlight,
-               qPrintable(QString::number(i)));
-    }
-    QCOMPARE(Label(&dialog, "addressCount"), AddressCount(int(count)));
+    // Cancel adds nothing: the list is as it was before Extract.
+    QCOMPARE(dialog.m_listAddresses.Count(), std::size_t{0});
+    QCOMPARE(Label(&dialog, "addressCount"), AddressCount(0));
     dialog.reject();
   }
 
@@ -638,7 +626,7 @@ class ExtractDialogTest : public QObject {
     QFETCH(QStringList, after);
     QFETCH(QStringList, selectedAfter);
     ShowMainWindow(before);
-    for (int index : selectedBefore) m_view->m_listMain.SetSel(true, std::size_t(index));
+    for (int index : selectedBefore) m_view->Model().SetSel(true, std::size_t(index));
     const QString file = Fixture("fixture.txt", content);
 
     QStringList reviewed;
@@ -648,7 +636,7 @@ class ExtractDialogTest : public QObject {
       Button(&dialog, "extract")->click();
       reviewed = Texts(dialog.m_listAddresses);
       // Nothing reaches the document before Transfer.
-      QCOMPARE(Texts(m_view->m_listMain), before);
+      QCOMPARE(Texts(m_view->List()), before);
       QVERIFY(!m_document->IsModified());
       Button(&dialog, "transfer")->click();
       QStringList transferred;
@@ -658,16 +646,16 @@ class ExtractDialogTest : public QObject {
       QCOMPARE(transferred, reviewed);
     });
     FileDialogs::TakeRequests();
-    QCOMPARE(Texts(m_view->m_listMain), after);
+    QCOMPARE(Texts(m_view->List()), after);
     QStringList selected;
-    for (int index : SelectedIndexes(m_view->m_listMain)) selected << after[index];
+    for (int index : SelectedIndexes(m_view->List())) selected << after[index];
     QCOMPARE(selected, selectedAfter);
-    QCOMPARE(SortedKeys(m_document->m_setAddresses), after);
+    QCOMPARE(SortedKeys(m_document->Addresses().Set()), after);
     // The set as storing each transferred address in turn leaves it, which
     // decides the order of the saved file.
     AddressSet expected = MakeSet(before);
     for (const QString& address : reviewed) expected.Store(address.toStdString());
-    QCOMPARE(SetBytes(m_document->m_setAddresses), SetBytes(expected));
+    QCOMPARE(SetBytes(m_document->Addresses().Set()), SetBytes(expected));
     QVERIFY(m_document->IsModified());
     QCOMPARE(m_view->CountText(), AddressCount(int(after.size())));
     QCOMPARE(m_view->findChild<QLabel*>(QStringLiteral("countLine"))->text(),
@@ -679,8 +667,8 @@ class ExtractDialogTest : public QObject {
   void cancelAfterExtract() {
     const QStringList three = {"ann@example.com", "bob@example.com", "carl@example.net"};
     ShowMainWindow(three);
-    m_view->m_listMain.SetSel(true, 1);
-    const QByteArray setBefore = SetBytes(m_document->m_setAddresses);
+    m_view->Model().SetSel(true, 1);
+    const QByteArray setBefore = SetBytes(m_document->Addresses().Set());
     const QString file = Fixture("fixture.txt", "ann@example.com dora@example.org");
     for (const char* how : {"Cancel", "Esc"}) {
       RunCommand([&](CExtractDlg& dialog) {
@@ -698,9 +686,9 @@ class ExtractDialogTest : public QObject {
         QVERIFY(!dialog.isVisible());
       });
       FileDialogs::TakeRequests();
-      QCOMPARE(Texts(m_view->m_listMain), three);
-      QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{1});
-      QCOMPARE(SetBytes(m_document->m_setAddresses), setBefore);
+      QCOMPARE(Texts(m_view->List()), three);
+      QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{1});
+      QCOMPARE(SetBytes(m_document->Addresses().Set()), setBefore);
       QVERIFY(!m_document->IsModified());
     }
   }

@@ -23,6 +23,7 @@
 #include "address/sorted_list.h"
 #include "app/zofrin_doc.h"
 #include "app/zofrin_view.h"
+#include "framework/address_list_model.h"
 #include "framework/file_dialogs.h"
 #include "framework/message_box.h"
 #include "tests/support/as_nobody.h"
@@ -92,16 +93,17 @@ inline AddressSet MakeSet(const QStringList& addresses) {
 // The main list and its set hold `addresses`, put there the way every
 // command changes them, in this order: nothing selected and the document
 // unmodified, as after opening a list of them.
-inline void ShowAddresses(CZofrinView* view, const QStringList& addresses) {
+inline ListPane MakePane(const QStringList& addresses) {
   std::vector<std::string> texts;
   for (const QString& address : addresses) texts.push_back(address.toStdString());
   const std::vector<std::string_view> views(texts.begin(), texts.end());
-  view->ChangeList([&](SortedAddressList& list, AddressSet& set) {
-    list.Reset();
-    set.Clear();
-    MergeAddresses(list, set, views);
-    return false;
-  });
+  ListPane pane;
+  MergeAddresses(pane.list, pane.set, views);
+  return pane;
+}
+
+inline void ShowAddresses(CZofrinView* view, const QStringList& addresses) {
+  view->Model().Replace(MakePane(addresses));
   view->GetDocument()->SetModifiedFlag(false);
 }
 

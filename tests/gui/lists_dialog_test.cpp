@@ -41,9 +41,7 @@ QStringList InDisplayOrder(QStringList addresses) {
   return addresses;
 }
 
-ListPane& Data(CListsDlg& dialog, int pane) {
-  return pane == 1 ? dialog.m_pane1 : pane == 2 ? dialog.m_pane2 : dialog.m_pane3;
-}
+const ListPane& Data(CListsDlg& dialog, int pane) { return dialog.Model(pane).Data(); }
 
 // What a pane shows and holds: its items top to bottom, its set's keys in
 // display order and its count line. A pane whose list and set drift apart
@@ -239,7 +237,7 @@ class ListsDialogTest : public QObject {
     QCOMPARE(dialog.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(dialog.isVisible(), focus != "cancel" && !accepted);
     QCOMPARE(int(FileDialogs::TakeRequests().size()), openRequests);
-    QCOMPARE(int(dialog.m_pane3.list.Count()), focus == "removeAll3" ? 0 : 1);
+    QCOMPARE(int(dialog.Model(3).List().Count()), focus == "removeAll3" ? 0 : 1);
     QCOMPARE(int(dialog.m_arrTransfer.Size()), accepted ? 1 : 0);
   }
 
@@ -303,7 +301,7 @@ class ListsDialogTest : public QObject {
     QFETCH(QStringList, result);
     CListsDlg dialog(nullptr);
     Fill(dialog, list1, list2, list3);
-    Data(dialog, 1).list.SetSel(true, 0);
+    dialog.Model(1).SetSel(true, 0);
     const QList<int> selected = SelectedIndexes(Data(dialog, 1).list);
     for (int press = 1; press <= 2; ++press) {
       Click(dialog, button);
@@ -351,7 +349,7 @@ class ListsDialogTest : public QObject {
     QFETCH(QStringList, below);
     CListsDlg dialog(nullptr);
     Fill(dialog, list1, {"old2@example.com"}, {"old3@example.com", "older3@example.com"});
-    for (int index : selected) Data(dialog, 1).list.SetSel(true, std::size_t(index));
+    for (int index : selected) dialog.Model(1).SetSel(true, std::size_t(index));
     for (int press = 1; press <= 2; ++press) {
       Click(dialog, QStringLiteral("split"));
       QCOMPARE(State(dialog, 1), Holding(list1));
@@ -395,7 +393,7 @@ class ListsDialogTest : public QObject {
         {"three@example.com", "tres@example.org", "drei@example.net", "trois@example.fr"}};
     CListsDlg dialog(nullptr);
     Fill(dialog, contents[1], contents[2], contents[3]);
-    Data(dialog, source).list.SetSel(true, 0);
+    dialog.Model(source).SetSel(true, 0);
     const int other = 6 - source - target;
 
     Click(dialog, button);
@@ -472,7 +470,7 @@ class ListsDialogTest : public QObject {
     FileDialogs::TakeRequests();
     QCOMPARE(State(dialog, 1), Holding(three));
     QCOMPARE(State(dialog, 2), Holding(three));
-    Data(dialog, 1).list.SetSel(true, 1);
+    dialog.Model(1).SetSel(true, 1);
     Click(dialog, QStringLiteral("remove1"));
     QCOMPARE(State(dialog, 1), Holding({"a@example.com", "c@example.com"}));
     QCOMPARE(State(dialog, 2), Holding(three));
@@ -512,7 +510,7 @@ class ListsDialogTest : public QObject {
     const QStringList kept = {"keep@example.com", "Keep@example.com", "more@example.org"};
     CListsDlg dialog(nullptr);
     Fill(dialog, kept, kept, {});
-    Data(dialog, 1).list.SetSel(true, 1);
+    dialog.Model(1).SetSel(true, 1);
     QString path = m_dir->filePath(QStringLiteral("damaged.lse"));
     const QString row = QString::fromLatin1(QTest::currentDataTag());
     if (row == "a folder") {
@@ -583,7 +581,7 @@ class ListsDialogTest : public QObject {
     }
     CListsDlg dialog(nullptr);
     Fill(dialog, contents[1], contents[2], contents[3]);
-    for (int index : selected) Data(dialog, pane).list.SetSel(true, std::size_t(index));
+    for (int index : selected) dialog.Model(pane).SetSel(true, std::size_t(index));
     Click(dialog, button);
     QStringList left;
     for (int index : remaining) left << InDisplayOrder(contents[pane])[index];
@@ -612,7 +610,7 @@ class ListsDialogTest : public QObject {
       for (int i = 1; i <= 3; ++i) QCOMPARE(State(*dialog, i), Holding({}));
       Fill(*dialog, list1, list2, {});
       Click(*dialog, QStringLiteral("difference"));
-      list3 = Texts(dialog->m_pane3.list);
+      list3 = Texts(dialog->Model(3).List());
       Click(*dialog, QStringLiteral("transfer"));
     });
     QVERIFY(ran);
@@ -621,11 +619,11 @@ class ListsDialogTest : public QObject {
     AddressSet expected = MakeSet(main);
     for (const QString& address : list3) expected.Store(address.toStdString());
     const QStringList all = SortedKeys(expected);
-    QCOMPARE(Texts(m_view->m_listMain), all);
-    QCOMPARE(SortedKeys(m_document->m_setAddresses), all);
-    QCOMPARE(SetBytes(m_document->m_setAddresses), SetBytes(expected));
+    QCOMPARE(Texts(m_view->List()), all);
+    QCOMPARE(SortedKeys(m_document->Addresses().Set()), all);
+    QCOMPARE(SetBytes(m_document->Addresses().Set()), SetBytes(expected));
     const QList<int> selected = {int(all.indexOf("eve@example.com"))};
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), selected);
+    QCOMPARE(SelectedIndexes(m_view->List()), selected);
     QVERIFY(m_document->IsModified());
     QCOMPARE(m_view->CountText(), CountLine(all.size()));
     QCOMPARE(m_view->findChild<QLabel*>(QStringLiteral("countLine"))->text(),
@@ -637,7 +635,7 @@ class ListsDialogTest : public QObject {
   void transferEmptyList3() {
     const QStringList main = {"ann@example.com", "bob@example.com"};
     ShowMain(main, {0});
-    const QByteArray before = SetBytes(m_document->m_setAddresses);
+    const QByteArray before = SetBytes(m_document->Addresses().Set());
     bool ran = false;
     RunLists([&](CListsDlg* dialog) {
       ran = true;
@@ -648,9 +646,9 @@ class ListsDialogTest : public QObject {
       QTest::keyClick(dialog, Qt::Key_Return);
     });
     QVERIFY(ran);
-    QCOMPARE(Texts(m_view->m_listMain), main);
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{0});
-    QCOMPARE(SetBytes(m_document->m_setAddresses), before);
+    QCOMPARE(Texts(m_view->List()), main);
+    QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{0});
+    QCOMPARE(SetBytes(m_document->Addresses().Set()), before);
     QVERIFY(m_document->IsModified());
     QCOMPARE(m_view->CountText(), CountLine(2));
   }
@@ -660,7 +658,7 @@ class ListsDialogTest : public QObject {
   void cancelLeavesDocument() {
     const QStringList main = {"ann@example.com", "bob@example.com", "carl@example.net"};
     ShowMain(main, {2});
-    const QByteArray before = SetBytes(m_document->m_setAddresses);
+    const QByteArray before = SetBytes(m_document->Addresses().Set());
     for (const char* how : {"cancel", "escape", "close"}) {
       bool ran = false;
       RunLists([&](CListsDlg* dialog) {
@@ -668,7 +666,7 @@ class ListsDialogTest : public QObject {
         for (int i = 1; i <= 3; ++i) QCOMPARE(State(*dialog, i), Holding({}));
         Fill(*dialog, {"new@example.com", "ann@example.com"}, {"other@example.com"}, {});
         Click(*dialog, QStringLiteral("union"));
-        QCOMPARE(int(dialog->m_pane3.list.Count()), 3);
+        QCOMPARE(int(dialog->Model(3).List().Count()), 3);
         if (QByteArray(how) == "cancel") {
           Click(*dialog, QStringLiteral("cancel"));
         } else if (QByteArray(how) == "escape") {
@@ -678,9 +676,9 @@ class ListsDialogTest : public QObject {
         }
       });
       QVERIFY2(ran, how);
-      QCOMPARE(Texts(m_view->m_listMain), main);
-      QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{2});
-      QCOMPARE(SetBytes(m_document->m_setAddresses), before);
+      QCOMPARE(Texts(m_view->List()), main);
+      QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{2});
+      QCOMPARE(SetBytes(m_document->Addresses().Set()), before);
       QVERIFY(!m_document->IsModified());
       QCOMPARE(m_view->CountText(), CountLine(3));
     }
@@ -721,7 +719,7 @@ class ListsDialogTest : public QObject {
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     ShowAddresses(m_view, addresses);
-    for (int index : selected) m_view->m_listMain.SetSel(true, std::size_t(index));
+    for (int index : selected) m_view->Model().SetSel(true, std::size_t(index));
     m_frame->UpdateCommandUI();
   }
 

@@ -57,11 +57,11 @@ class ViewTest : public QObject {
   void initialUpdateShowsTheSet() {
     m_view->m_nGroupSize = 7;
     Show({"eve@example.com", "ann@example.com", "Carl@example.net"}, {0});
-    QCOMPARE(Texts(m_view->m_listMain),
+    QCOMPARE(Texts(m_view->List()),
              QStringList({"ann@example.com", "Carl@example.net", "eve@example.com"}));
     // A second initial update starts over: nothing selected, group size 50.
     m_view->OnInitialUpdate();
-    QCOMPARE(m_view->m_listMain.SelectedCount(), std::size_t{0});
+    QCOMPARE(m_view->List().SelectedCount(), std::size_t{0});
     QCOMPARE(m_view->m_nGroupSize, 50);
     QCOMPARE(m_view->CountText(), CountLine(3));
     QCOMPARE(m_view->findChild<QLabel*>(QStringLiteral("countLine"))->text(), CountLine(3));
@@ -101,13 +101,12 @@ class ViewTest : public QObject {
     } else {
       m_view->OnCrop();
     }
-    QCOMPARE(Texts(m_view->m_listMain), remaining);
-    QCOMPARE(SortedKeys(m_document->m_setAddresses), remaining);
+    QCOMPARE(Texts(m_view->List()), remaining);
+    QCOMPARE(SortedKeys(m_document->Addresses().Set()), remaining);
     QCOMPARE(m_document->IsModified(), modified);
     QCOMPARE(m_view->CountText(), CountLine(int(remaining.size())));
     // Delete leaves nothing selected, Crop keeps only selected items.
-    QCOMPARE(m_view->m_listMain.SelectedCount(),
-             std::size_t(command == kCrop ? remaining.size() : 0));
+    QCOMPARE(m_view->List().SelectedCount(), std::size_t(command == kCrop ? remaining.size() : 0));
     // The enabling rules follow the change without a menu being opened.
     for (int id : kRuled) {
       QCOMPARE(m_frame->Action(Id(id))->isEnabled(), m_view->IsEnabled(Id(id)));
@@ -138,7 +137,7 @@ class ViewTest : public QObject {
     QFETCH(QList<int>, enabled);
     Show(kFive.mid(0, count), {});
     // Selected behind the view's back: only opening a menu shows it.
-    for (int index : selected) m_view->m_listMain.SetSel(true, std::size_t(index));
+    for (int index : selected) m_view->Model().SetSel(true, std::size_t(index));
     QMenu* selectMenu = Menu(QStringLiteral("&Select"));
     selectMenu->popup(m_frame->mapToGlobal(QPoint(10, 10)));
     QTRY_VERIFY(selectMenu->isVisible());
@@ -159,7 +158,7 @@ class ViewTest : public QObject {
     // A disabled command does nothing when it is asked for anyway.
     if (!enabled.contains(kDelete)) {
       m_frame->Dispatch(kDelete);
-      QCOMPARE(m_view->m_listMain.Count(), std::size_t(count));
+      QCOMPARE(m_view->List().Count(), std::size_t(count));
     }
   }
 
@@ -187,9 +186,9 @@ class ViewTest : public QObject {
       Show(kFive.mid(0, count), selected);
       m_document->SetModifiedFlag(modified);
       m_frame->Dispatch(Id(command));
-      QCOMPARE(SelectedIndexes(m_view->m_listMain), after);
-      QCOMPARE(Texts(m_view->m_listMain), kFive.mid(0, count));
-      QCOMPARE(m_document->m_setAddresses.Count(), std::size_t(count));
+      QCOMPARE(SelectedIndexes(m_view->List()), after);
+      QCOMPARE(Texts(m_view->List()), kFive.mid(0, count));
+      QCOMPARE(m_document->Addresses().Set().Count(), std::size_t(count));
       QCOMPARE(m_document->IsModified(), modified);
       QCOMPARE(m_frame->Action(kDelete)->isEnabled(), !after.isEmpty());
     }
@@ -216,9 +215,8 @@ class ViewTest : public QObject {
                 << QStringLiteral("zz%1@example.com").arg(i, 2, 10, QLatin1Char('0'));
     }
     Show(addresses, {3});
-    SortedAddressList& list = m_view->m_listMain;
-    list.ScrollTo(5);
-    m_view->ListPane()->Refresh();
+    const SortedAddressList& list = m_view->List();
+    m_view->Model().ScrollTo(5);
 
     const std::size_t index = m_view->FindAddress(address.toStdString());
     if (!found) {
@@ -245,7 +243,7 @@ class ViewTest : public QObject {
     // The chosen item reaches the view like the menu command.
     Show(kFive, {0});
     ContextItem(kDelete)->trigger();
-    QCOMPARE(Texts(m_view->m_listMain), kFive.mid(1));
+    QCOMPARE(Texts(m_view->List()), kFive.mid(1));
     QVERIFY(m_document->IsModified());
   }
 
@@ -284,7 +282,7 @@ class ViewTest : public QObject {
     QCOMPARE(menu->pos(), expected);
     menu->hide();
     // Opening the menu changes neither the list nor the flag.
-    QCOMPARE(SelectedIndexes(m_view->m_listMain), QList<int>{1});
+    QCOMPARE(SelectedIndexes(m_view->List()), QList<int>{1});
     QVERIFY(!m_document->IsModified());
   }
 
@@ -296,7 +294,7 @@ class ViewTest : public QObject {
     pane->setFocus();
     QTest::keyClick(pane, Qt::Key_Delete);
     QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->RowRect(2).center());
-    QCOMPARE(Texts(m_view->m_listMain), kFive);
+    QCOMPARE(Texts(m_view->List()), kFive);
     QVERIFY(!m_document->IsModified());
   }
 
@@ -305,7 +303,7 @@ class ViewTest : public QObject {
   // the given items.
   void Show(const QStringList& addresses, const QList<int>& selected) {
     ShowAddresses(m_view, addresses);
-    for (int index : selected) m_view->m_listMain.SetSel(true, std::size_t(index));
+    for (int index : selected) m_view->Model().SetSel(true, std::size_t(index));
     m_frame->UpdateCommandUI();
   }
 

@@ -100,16 +100,37 @@ class AllocationFailuresTest : public QObject {
         [&](bool failed) {
           const QString path = m_document->PathName();
           if (path == m_file) {
-            QCOMPARE(m_view->m_listMain.Count(), std::size_t(kFile));
+            QCOMPARE(m_view->List().Count(), std::size_t(kFile));
           } else if (path.isEmpty()) {
             // The open failed once the old list was gone: a new list.
             QVERIFY(failed);
-            QCOMPARE(m_view->m_listMain.Count(), 0u);
+            QCOMPARE(m_view->List().Count(), 0u);
           } else {
             QCOMPARE(path, old);  // failed before anything changed
-            QCOMPARE(m_view->m_listMain.Count(), std::size_t(kMain));
+            QCOMPARE(m_view->List().Count(), std::size_t(kMain));
           }
           QVERIFY(!m_document->IsModified());
+        });
+  }
+
+  // Save As of a modified list, its work away from the interface thread: a
+  // failure leaves the list modified and reported; once through, the file
+  // holds the set.
+  void saveAs() {
+    const QString target = m_dir->filePath(QStringLiteral("saved.lse"));
+    Sweep(
+        [&] {
+          Start(true);
+          FileDialogs::QueueAnswer({target});
+        },
+        [&] { m_frame->Dispatch(kFileSaveAs); },
+        [&](bool failed) {
+          if (failed) {
+            QVERIFY(m_document->IsModified());
+          } else {
+            QVERIFY(!m_document->IsModified());
+            QCOMPARE(ReadBytes(target), SetBytes(m_document->Addresses().Set()));
+          }
         });
   }
 
@@ -148,11 +169,12 @@ class AllocationFailuresTest : public QObject {
       QVERIFY2(n < kMaxAllocations, "the button never got through");
       dialog.LoadInto(1, m_file);
       dialog.LoadInto(2, second);
-      dialog.m_pane1.list.SetSel(true, 4);
+      dialog.Model(1).SetSel(true, 4);
       FileDialogs::QueueAnswer({second});
       const bool failed = RunFailingAfter(n, kSmallest, [&] { Click(&dialog, button.toLatin1()); });
       FileDialogs::TakeRequests();
-      for (const ListPane* pane : {&dialog.m_pane1, &dialog.m_pane2, &dialog.m_pane3}) {
+      for (const ListPane* pane :
+           {&dialog.Model(1).Data(), &dialog.Model(2).Data(), &dialog.Model(3).Data()}) {
         QVERIFY2(InStep(pane->list, pane->set), qPrintable(QStringLiteral("after %1").arg(n)));
       }
       for (const ShownBox& box : MessageBoxes::TakeShown()) {
@@ -191,7 +213,7 @@ class AllocationFailuresTest : public QObject {
     m_document->SetPathName(path);
     m_view->OnInitialUpdate();
     ShowAddresses(m_view, Addresses(QStringLiteral("main"), kMain));
-    for (std::size_t i = 0; i < std::size_t(kMain); i += 3) m_view->m_listMain.SetSel(true, i);
+    for (std::size_t i = 0; i < std::size_t(kMain); i += 3) m_view->Model().SetSel(true, i);
     m_document->SetModifiedFlag(modified);
     m_frame->UpdateCommandUI();
     MessageBoxes::TakeShown();
@@ -207,17 +229,17 @@ class AllocationFailuresTest : public QObject {
     for (long n = 0;; ++n) {
       QVERIFY2(n < kMaxAllocations, "the command never got through");
       start();
-      const QStringList before = Texts(m_view->m_listMain);
+      const QStringList before = Texts(m_view->List());
       const bool wasModified = m_document->IsModified();
       const bool failed = RunFailingAfter(n, kSmallest, command);
       const QString where = QStringLiteral("failing allocation %1").arg(n);
-      QVERIFY2(InStep(m_view->m_listMain, m_document->m_setAddresses), qPrintable(where));
-      QVERIFY2(m_view->CountText().endsWith(QString::number(m_view->m_listMain.Count())),
+      QVERIFY2(InStep(m_view->List(), m_document->Addresses().Set()), qPrintable(where));
+      QVERIFY2(m_view->CountText().endsWith(QString::number(m_view->List().Count())),
                qPrintable(where));
       if (!check) {
         // The flag is set exactly when the list changed (a transfer sets it
         // even when nothing came); a failure before the change leaves it.
-        const bool changed = Texts(m_view->m_listMain) != before;
+        const bool changed = Texts(m_view->List()) != before;
         if (changed) QVERIFY2(m_document->IsModified(), qPrintable(where));
         if (!changed && !m_transfer) {
           QVERIFY2(m_document->IsModified() == wasModified, qPrintable(where));

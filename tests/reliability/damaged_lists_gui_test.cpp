@@ -78,7 +78,7 @@ class DamagedListsGuiTest : public QObject {
       const QByteArray name = QByteArray::fromStdString(file.name);
       // The list the damaged file would replace, changed by the user.
       QVERIFY(controller->OpenDocumentFile(base));
-      view->m_listMain.SetSel(true, 0);
+      view->Model().SetSel(true, 0);
       frame.UpdateCommandUI();
       frame.Dispatch(commands::kDelete);
       QVERIFY(document.IsModified());
@@ -94,7 +94,7 @@ class DamagedListsGuiTest : public QObject {
         QVERIFY2(opened, name.constData());
         QVERIFY2(shown.empty(), name.constData());
         QCOMPARE(document.PathName(), path);
-        QCOMPARE(SortedKeys(document.m_setAddresses), ExpectedKeys(file));
+        QCOMPARE(SortedKeys(document.Addresses().Set()), ExpectedKeys(file));
       } else {
         QVERIFY2(!opened, name.constData());
         QVERIFY2(shown.size() == 1, name.constData());
@@ -103,11 +103,11 @@ class DamagedListsGuiTest : public QObject {
         QCOMPARE(shown[0].icon, QMessageBox::Warning);
         QVERIFY(document.PathName().isEmpty());
         QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled - Zofrin"));
-        QCOMPARE(document.m_setAddresses.Count(), std::size_t{0});
+        QCOMPARE(document.Addresses().Set().Count(), std::size_t{0});
       }
       QVERIFY(!document.IsModified());
-      QCOMPARE(Texts(view->m_listMain), SortedKeys(document.m_setAddresses));
-      QCOMPARE(view->CountText(), CountLine(document.m_setAddresses.Count()));
+      QCOMPARE(Texts(view->List()), SortedKeys(document.Addresses().Set()));
+      QCOMPARE(view->CountText(), CountLine(document.Addresses().Set().Count()));
       QCOMPARE(QFile(path).size(), qint64(file.bytes.size()));
     }
     // Claims of billions of entries set nothing aside.
@@ -129,8 +129,8 @@ class DamagedListsGuiTest : public QObject {
     for (const DamagedList& file : AllDamagedListFiles()) {
       const QByteArray name = QByteArray::fromStdString(file.name);
       for (int pane = 1; pane <= 2; ++pane) {
-        ListPane& data = pane == 1 ? dialog.m_pane1 : dialog.m_pane2;
-        data.list.SetSel(true, 1);
+        const ListPane& data = dialog.Model(pane).Data();
+        dialog.Model(pane).SetSel(true, 1);
         const QStringList before = State(dialog, pane);
         WriteBytes(path, Bytes(file.bytes));
         FileDialogs::QueueAnswer({path});
@@ -165,7 +165,7 @@ class DamagedListsGuiTest : public QObject {
  private:
   // A pane's items, its set's keys and its count line.
   static QStringList State(CListsDlg& dialog, int pane) {
-    const ListPane& data = pane == 1 ? dialog.m_pane1 : dialog.m_pane2;
+    const ListPane& data = dialog.Model(pane).Data();
     return QStringList(Texts(data.list))
            << QStringLiteral("| set:") << SortedKeys(data.set)
            << dialog.findChild<QLabel*>(QStringLiteral("count%1").arg(pane))->text();

@@ -126,7 +126,7 @@ class SaveFailuresGuiTest : public QObject {
       QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     if (setup.startsWith("limit ")) {
-      const qint64 size = SetBytes(m_document->m_setAddresses).size();
+      const qint64 size = SetBytes(m_document->Addresses().Set()).size();
       const QString limit = setup.mid(6);
       SetWriteLimitForTesting(limit == "half"          ? size / 2
                               : limit == "all but one" ? size - 1
@@ -158,8 +158,8 @@ class SaveFailuresGuiTest : public QObject {
     QVERIFY(m_document->IsModified());
     QCOMPARE(m_document->PathName(), path);
     QCOMPARE(m_frame->windowTitle(), title);
-    QCOMPARE(SortedKeys(m_document->m_setAddresses), SortedKeys(MakeSet(changed)));
-    QCOMPARE(Texts(m_frame->View()->m_listMain), SortedKeys(m_document->m_setAddresses));
+    QCOMPARE(SortedKeys(m_document->Addresses().Set()), SortedKeys(MakeSet(changed)));
+    QCOMPARE(Texts(m_frame->View()->List()), SortedKeys(m_document->Addresses().Set()));
 
     // Once the way is clear the same list saves whole.
     if (setup.startsWith("small disk") || setup.startsWith("limit") || setup == "read-only") {
@@ -167,7 +167,7 @@ class SaveFailuresGuiTest : public QObject {
       if (setup.startsWith("small disk")) return;  // the folder went with the disk
       QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
       m_frame->Dispatch(kFileSave);
-      QCOMPARE(ReadBytes(path), SetBytes(m_document->m_setAddresses));
+      QCOMPARE(ReadBytes(path), SetBytes(m_document->Addresses().Set()));
       QVERIFY(!m_document->IsModified());
     }
   }

@@ -246,7 +246,9 @@ class SoakTest : public QObject {
     return text;
   }
 
-  void SelectRandomly(SortedAddressList& list, int percent) {
+  // A list and its set change the selection through their model.
+  template <class List>
+  void SelectRandomly(List& list, int percent) {
     list.SetSelRange(false, 0, list.Count() == 0 ? 0 : list.Count() - 1);
     for (std::size_t i = 0; i < list.Count(); ++i) {
       if (Chance(percent)) list.SetSel(true, i);
@@ -285,25 +287,25 @@ class SoakTest : public QObject {
       const bool ok = Chance(95);
       const auto answer = Chance(50) ? QMessageBox::Yes : QMessageBox::No;
       if (ok) ExpectConfirmation(text, answer);
-      const bool present = m_document->m_setAddresses.Contains(text);
+      const bool present = m_document->Addresses().Set().Contains(text);
       m_driver.Run([&] { Dispatch(kAdd); }, Type(text, ok));
       const bool taken =
           ok && !text.empty() && (IsValidAddress(text) || answer == QMessageBox::Yes);
-      if (taken != m_document->m_setAddresses.Contains(text) && !present) {
+      if (taken != m_document->Addresses().Set().Contains(text) && !present) {
         Fail("Add of '" + QString::fromLatin1(text) + "' was not carried out");
       }
       return "add";
     }
     if (choice < 22) {
-      SelectRandomly(m_view->m_listMain, Chance(70) ? 0 : 30);
-      if (m_view->m_listMain.Count() > 0 && Chance(80)) {
-        m_view->m_listMain.SetSel(true, Below(m_view->m_listMain.Count()));
+      SelectRandomly(m_view->Model(), Chance(70) ? 0 : 30);
+      if (m_view->List().Count() > 0 && Chance(80)) {
+        m_view->Model().SetSel(true, Below(m_view->List().Count()));
       }
       const std::string text = Chance(85) ? Pick(m_addresses) : Pick(m_invalid);
       // Enabled for a list that is not empty; it needs one selected item.
-      if (m_view->m_listMain.SelectedCount() == 1) {
+      if (m_view->List().SelectedCount() == 1) {
         ExpectConfirmation(text, Chance(50) ? QMessageBox::Yes : QMessageBox::No);
-      } else if (m_view->m_listMain.Count() > 0) {
+      } else if (m_view->List().Count() > 0) {
         m_expected << FromProgramText(texts::kSelectOneAddress);
       }
       m_driver.Run([&] { Dispatch(kModify); }, Type(text));
@@ -311,7 +313,7 @@ class SoakTest : public QObject {
     }
     if (choice < 26) {
       const std::string text = Chance(85) ? Pick(m_addresses) : Pick(m_invalid);
-      if (!m_view->m_listMain.Empty() && !text.empty() && !IsValidAddress(text)) {
+      if (!m_view->List().Empty() && !text.empty() && !IsValidAddress(text)) {
         MessageBoxes::QueueAnswer(QMessageBox::Ok);
         m_expected << FromProgramText(texts::kInvalidAddressNotice);
       }
@@ -319,19 +321,19 @@ class SoakTest : public QObject {
       return "find";
     }
     if (choice < 36) {
-      SelectRandomly(m_view->m_listMain, 20);
+      SelectRandomly(m_view->Model(), 20);
       Dispatch(kDelete);
       return "delete";
     }
     if (choice < 40) {
-      SelectRandomly(m_view->m_listMain, 85);
+      SelectRandomly(m_view->Model(), 85);
       Dispatch(kCrop);
       return "crop";
     }
     if (choice < 48) {
       const Id ids[] = {kSelectAll, kUnselectAll, kInvertSelection};
       if (Chance(25)) {
-        SelectRandomly(m_view->m_listMain, 40);
+        SelectRandomly(m_view->Model(), 40);
       } else {
         Dispatch(ids[Below(3)]);
       }
@@ -400,7 +402,7 @@ class SoakTest : public QObject {
       } else if (action < 7) {
         void (CListsDlg::*operations[])() = {&CListsDlg::OnUnion, &CListsDlg::OnDifference,
                                              &CListsDlg::OnIntersection, &CListsDlg::OnSplit};
-        if (Chance(50)) SelectRandomly(dialog->m_pane1.list, 10);
+        if (Chance(50)) SelectRandomly(dialog->Model(1), 10);
         (dialog->*operations[Below(4)])();
       } else if (action < 9) {
         void (CListsDlg::*shifts[])() = {&CListsDlg::OnShift1To2, &CListsDlg::OnShift1To3,
@@ -408,11 +410,12 @@ class SoakTest : public QObject {
                                          &CListsDlg::OnShift3To1, &CListsDlg::OnShift3To2};
         (dialog->*shifts[Below(6)])();
       } else {
-        SelectRandomly(dialog->m_pane3.list, 30);
+        SelectRandomly(dialog->Model(3), 30);
         dialog->OnRemoveList3();
       }
       // Each pane shows exactly the keys of its set.
-      for (const ListPane* pane : {&dialog->m_pane1, &dialog->m_pane2, &dialog->m_pane3}) {
+      for (const ListPane* pane :
+           {&dialog->Model(1).Data(), &dialog->Model(2).Data(), &dialog->Model(3).Data()}) {
         if (Texts(pane->list) != SortedKeys(pane->set)) {
           QFAIL("a pane of the lists dialog is out of step with its set");
         }
@@ -442,7 +445,7 @@ class SoakTest : public QObject {
     ++m_saves;
     const std::string path = m_document->PathName().toStdString();
     if (m_document->IsModified()) QFAIL("a save left the list modified");
-    if (ReadBytes(path) != WriteListBytes(m_document->m_setAddresses)) {
+    if (ReadBytes(path) != WriteListBytes(m_document->Addresses().Set())) {
       QFAIL("the saved file does not hold the list");
     }
     if (std::find(m_listFiles.begin(), m_listFiles.end(), path) == m_listFiles.end()) {
@@ -463,7 +466,7 @@ class SoakTest : public QObject {
     if (current) return;  // the current file only comes to the front
     AddressSet fromFile;
     if (!damaged) (void)ReadListFile(path, fromFile);
-    if (SortedKeys(m_document->m_setAddresses) != SortedKeys(fromFile)) {
+    if (SortedKeys(m_document->Addresses().Set()) != SortedKeys(fromFile)) {
       QFAIL(qPrintable("opening " + QString::fromStdString(path) + " gave another list"));
     }
     if (m_document->IsModified()) QFAIL("an opened list is marked modified");
@@ -472,8 +475,8 @@ class SoakTest : public QObject {
   // The main list holds exactly the set's keys, each once; the count line
   // counts them; every box shown was one the command had to show.
   void CheckInvariant() {
-    const QStringList shown = Texts(m_view->m_listMain);
-    const QStringList keys = SortedKeys(m_document->m_setAddresses);
+    const QStringList shown = Texts(m_view->List());
+    const QStringList keys = SortedKeys(m_document->Addresses().Set());
     if (shown != keys) {
       QFAIL(qPrintable(QStringLiteral("after %1 the main list holds %2 items, the set %3 keys")
                            .arg(m_command)
