@@ -175,6 +175,9 @@ void CZofrinView::OnFind() {
   if (index == SortedAddressList::npos) return;
   m_listMain.ScrollTo(index);
   m_listMain.SetSel(true, index);
+  // The keyboard goes on from the address found, and a screen reader
+  // speaks it.
+  m_pane->MoveCaret(index);
   m_pane->Refresh();
   emit stateChanged();
 }
