@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +19,13 @@ constexpr char kOwnDescription[] = "zofrinOwnDescription";
 class Restorer : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) {
+    // Only a move of the focus within the window ends what was said: while
+    // windows change over (a file dialog closing) it stays to be read.
+    const bool left = event->type() == QEvent::Hide ||
+                      (event->type() == QEvent::FocusOut &&
+                       static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+                       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason);
+    if (left) {
       auto* widget = static_cast<QWidget*>(watched);
       widget->removeEventFilter(this);
       const QVariant own = widget->property(kOwnDescription);
@@ -65,7 +72,7 @@ void Announce(const QString& text) {
       return;
     }
     // The focus is on its way (a window is being activated): the text
-    // waits for it, a little while at most.
+    // waits for it, a few seconds at most.
     auto* waiting = new QObject(qApp);
     QObject::connect(qApp, &QApplication::focusChanged, waiting, [waiting, text] {
       if (QWidget* focus = SettledFocus()) {
@@ -74,7 +81,7 @@ void Announce(const QString& text) {
         waiting->deleteLater();
       }
     });
-    QTimer::singleShot(2000, waiting, &QObject::deleteLater);
+    QTimer::singleShot(10000, waiting, &QObject::deleteLater);
   });
 }
 

@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "framework/list_pane.h"
+#include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 
 namespace zofrin {
 namespace {
@@ -30,9 +32,16 @@ class PaneItemAccessible : public QAccessibleInterface, public QAccessibleTableC
   QString text(QAccessible::Text kind) const override {
     if (!isValid()) return {};
     if (kind == QAccessible::Name) return m_pane->ItemText(Index());
-    // What the pane has to say while the caret stands here.
+    // What the pane has to say while the caret stands here, or else how
+    // many items are selected when more than this one are: a screen reader
+    // reads it after the item, and again on request (Where Am I).
     if (kind == QAccessible::Description && m_pane->Caret() == Index()) {
-      return m_pane->Announcement();
+      const QString said = m_pane->Announcement();
+      if (!said.isEmpty()) return said;
+      const std::size_t selected = m_pane->List().SelectedCount();
+      if (selected > 1) {
+        return FromProgramText(texts::kSelectedCount).arg(static_cast<qulonglong>(selected));
+      }
     }
     return {};
   }
