@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/help_accessible.h"
+#include "app/help_browser.h"
 #include "framework/text_codec.h"
 #include "resources/texts.h"
 

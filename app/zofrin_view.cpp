@@ -164,6 +164,11 @@ void CZofrinView::OnFind() {
   if (index == SortedAddressList::npos) return;
   Model().ScrollTo(index);
   Model().SetSel(true, index);
+  // The keyboard goes on from the address found, and a screen reader
+  // speaks it.
+  m_pane->MoveCaret(index);
+  m_pane->Refresh();
+  emit stateChanged();
 }
 
 void CZofrinView::OnCopySelected() { CopySelected(false); }

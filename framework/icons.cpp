@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 
 namespace zofrin {
 namespace {
@@ -22,9 +23,34 @@ QPixmap Paint(int size, const Draw& draw) {
   return pixmap;
 }
 
+// The picture with a light rim around every mark it makes, so that its
+// dark ink stands out on a dark toolbar too; on a light one the rim melts
+// into the background.
+QPixmap Outlined(const QPixmap& art) {
+  QPixmap rim(art.size());
+  rim.fill(Qt::transparent);
+  {
+    QPainter painter(&rim);
+    painter.drawPixmap(0, 0, art);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(rim.rect(), QColor(255, 255, 255, 220));
+  }
+  QPixmap result(art.size());
+  result.fill(Qt::transparent);
+  QPainter painter(&result);
+  const int width = std::max(1, art.width() / 16);
+  for (int dx = -width; dx <= width; dx += width) {
+    for (int dy = -width; dy <= width; dy += width) {
+      if (dx != 0 || dy != 0) painter.drawPixmap(dx, dy, rim);
+    }
+  }
+  painter.drawPixmap(0, 0, art);
+  return result;
+}
+
 QIcon MakeIcon(const Draw& draw) {
   QIcon icon;
-  for (int size : {16, 22, 24, 32, 48}) icon.addPixmap(Paint(size, draw));
+  for (int size : {16, 22, 24, 32, 48}) icon.addPixmap(Outlined(Paint(size, draw)));
   return icon;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -59,11 +60,28 @@ class InputBlocker : public QObject {
  public:
   InputBlocker() { qApp->installEventFilter(this); }
   ~InputBlocker() override { qApp->removeEventFilter(this); }
-  void Allow(QWidget* window) { m_allowed = window; }
+  // `window` takes input; Esc, wherever it is pressed, runs `cancel`.
+  void Allow(QWidget* window, std::function<void()> cancel) {
+    m_allowed = window;
+    m_cancel = std::move(cancel);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!IsUserInput(event->type())) return false;
+    // Esc cancels also before the progress window has become the active
+    // one, when the key still goes to the window beneath.
+    if (m_allowed && m_cancel &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+      // Claimed as an override, so that no shortcut takes the key first.
+      if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+      } else {
+        m_cancel();
+      }
+      return true;
+    }
     if (m_allowed && watched->isWidgetType() &&
         (watched == m_allowed || m_allowed->isAncestorOf(static_cast<QWidget*>(watched)))) {
       return false;
@@ -75,6 +93,7 @@ class InputBlocker : public QObject {
 
  private:
   QPointer<QWidget> m_allowed;
+  std::function<void()> m_cancel;
 };
 
 class OverrideCursor {
@@ -190,7 +209,7 @@ JobRunner::Outcome JobRunner::Run(QWidget* parent, const QString& title, const c
       // Esc then reaches it wherever the focus was.
       dialog->setWindowModality(Qt::WindowModal);
       // The Cancel button, Esc and the close box all cancel.
-      auto cancel = [&] {
+      auto cancel = [&progress, &poll] {
         progress.RequestCancel();
         try {
           if (poll) poll(progress);
@@ -200,7 +219,7 @@ JobRunner::Outcome JobRunner::Run(QWidget* parent, const QString& title, const c
       QObject::connect(dialog.get(), &QProgressDialog::canceled, &loop, cancel);
       QObject::connect(dialog.get(), &QDialog::rejected, &loop, cancel);
       ShowProgress(*dialog, progress, poll);
-      blocker.Allow(dialog.get());
+      blocker.Allow(dialog.get(), cancel);
       dialog->show();
       ticks.start();
     } catch (...) {

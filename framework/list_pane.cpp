@@ -12,8 +12,10 @@
 #include <climits>
 #include <cmath>
 
+#include "framework/announce.h"
 #include "framework/list_pane_accessible.h"
 #include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 
 namespace zofrin {
 namespace {
@@ -91,6 +93,32 @@ void CListPane::SetCountLine(QLabel* label) { m_countLine = label; }
 
 QString CListPane::CountLineText() const { return m_countLine ? m_countLine->text() : QString(); }
 
+QString CListPane::Description() const {
+  const QString count = CountLineText();
+  const std::size_t selected = m_list->SelectedCount();
+  if (selected == 0 || count.isEmpty()) return count;
+  return count + QStringLiteral(", ") +
+         FromProgramText(texts::kSelectedCount).arg(static_cast<qulonglong>(selected));
+}
+
+void CListPane::Announce(const QString& text) {
+  if (m_list->Empty()) return;
+  // Cleared first, so that the same text twice is heard twice.
+  for (const QString& said : {QString(), text}) {
+    m_announcement = said;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    event.setChild(AsChild(m_caret));
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void CListPane::MoveCaret(std::size_t index) {
+  if (index >= m_list->Count()) return;
+  const Before before = Now();
+  m_anchor = m_caret = index;
+  UserChanged(before);
+}
+
 bool CListPane::Listened() const { return m_read || QAccessible::isActive(); }
 
 void CListPane::NotifyItems() {
@@ -101,8 +129,20 @@ void CListPane::NotifyItems() {
     m_toldItems = m_list->ItemsStamp();
     QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
+    // The item a screen reader held as its focus is gone with the old
+    // items: the caret's item, made afresh, takes its place.
+    NotifyFocus();
   }
-  const QString count = CountLineText();
+  // A count that changed is said, wherever the focus is: after a command
+  // in a dialog it stays on the button that ran it.
+  const QString line = CountLineText();
+  if (line != m_toldCountLine) {
+    if (!m_toldCountLine.isEmpty() && !line.isEmpty() && isVisible()) {
+      zofrin::Announce(FromProgramText(texts::kCountAnnouncement).arg(accessibleName(), line));
+    }
+    m_toldCountLine = line;
+  }
+  const QString count = Description();
   if (count != m_toldCount) {
     m_toldCount = count;
     QAccessibleEvent event(this, QAccessible::DescriptionChanged);
@@ -121,6 +161,7 @@ void CListPane::UserChanged(const Before& before) {
   viewport()->update();
   const bool selection = m_list->Revision() != before.revision;
   if (selection) emit selectionChanged();
+  if (m_caret != before.caret) m_announcement.clear();
   if (!Listened() || m_list->Empty()) return;
   if (m_caret != before.caret) NotifyFocus();
   if (!selection) return;
@@ -135,6 +176,13 @@ void CListPane::UserChanged(const Before& before) {
   QAccessible::updateAccessibility(&item);
   QAccessibleEvent within(this, QAccessible::SelectionWithin);
   QAccessible::updateAccessibility(&within);
+  // The description tells how many are selected.
+  const QString description = Description();
+  if (description != m_toldCount) {
+    m_toldCount = description;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void CListPane::SetItemSelected(std::size_t index, bool selected) {
@@ -237,6 +285,7 @@ void CListPane::focusInEvent(QFocusEvent* event) {
 
 void CListPane::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
+  m_announcement.clear();
   viewport()->update();
 }
 

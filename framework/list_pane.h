@@ -40,6 +40,7 @@ class CListPane : public QAbstractScrollArea {
   explicit CListPane(SortedAddressList* list, QWidget* parent = nullptr);
 
   SortedAddressList& List() { return *m_list; }
+  const SortedAddressList& List() const { return *m_list; }
   // A fixed width to scroll sideways over, in pixels; 0 for none.
   void SetHorizontalExtent(int pixels);
   int HorizontalExtent() const { return m_extent; }
@@ -57,9 +58,18 @@ class CListPane : public QAbstractScrollArea {
   // pane's description and hears when it changes.
   void SetCountLine(QLabel* label);
   QString CountLineText() const;
+  // The count line, followed by how many items are selected when any are.
+  QString Description() const;
+  // Moves the caret (and the anchor) to `index` without touching the
+  // selection, and tells assistive technology while the pane has the focus.
+  void MoveCaret(std::size_t index);
   // Selects or deselects one item as Ctrl+click would, for assistive
   // technology.
   void SetItemSelected(std::size_t index, bool selected);
+  // Says `text` to a screen reader as the description of the caret's item
+  // (see Announce), until the caret moves or the pane loses the focus.
+  void Announce(const QString& text);
+  QString Announcement() const { return m_announcement; }
   // Called when assistive technology first asks for the pane's interface:
   // from then on the pane tells it of its changes, as it does while a
   // screen reader listens.
@@ -119,6 +129,8 @@ class CListPane : public QAbstractScrollArea {
   bool m_read = false;
   std::uint64_t m_toldItems = 0;
   QString m_toldCount;
+  QString m_toldCountLine;
+  QString m_announcement;
   int m_extent = 0;
   std::size_t m_caret = 0;
   std::size_t m_anchor = 0;

@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "framework/list_pane.h"
+#include "framework/text_codec.h"
+#include "resources/accessible_texts.h"
 
 namespace zofrin {
 namespace {
@@ -28,8 +30,20 @@ class PaneItemAccessible : public QAccessibleInterface, public QAccessibleTableC
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text kind) const override {
-    if (kind != QAccessible::Name || !isValid()) return {};
-    return m_pane->ItemText(Index());
+    if (!isValid()) return {};
+    if (kind == QAccessible::Name) return m_pane->ItemText(Index());
+    // What the pane has to say while the caret stands here, or else how
+    // many items are selected when more than this one are: a screen reader
+    // reads it after the item, and again on request (Where Am I).
+    if (kind == QAccessible::Description && m_pane->Caret() == Index()) {
+      const QString said = m_pane->Announcement();
+      if (!said.isEmpty()) return said;
+      const std::size_t selected = m_pane->List().SelectedCount();
+      if (selected > 1) {
+        return FromProgramText(texts::kSelectedCount).arg(static_cast<qulonglong>(selected));
+      }
+    }
+    return {};
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
@@ -39,7 +53,10 @@ class PaneItemAccessible : public QAccessibleInterface, public QAccessibleTableC
     if (row.isEmpty()) return {};
     return QRect(viewport->mapToGlobal(row.topLeft()), row.size());
   }
-  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::Role role() const override {
+    return ListPaneAccessible::ReadsAsTable(m_pane.data()) ? QAccessible::Cell
+                                                           : QAccessible::ListItem;
+  }
   QAccessible::State state() const override {
     QAccessible::State state;
     if (!isValid()) {
@@ -111,8 +128,16 @@ int ListPaneAccessible::childCount() const {
 
 bool ListPaneAccessible::IsRow(int row) const { return row >= 0 && row < childCount(); }
 
+bool ListPaneAccessible::ReadsAsTable(const CListPane* pane) {
+  return pane && pane->List().Count() > kMostListed;
+}
+
+QAccessible::Role ListPaneAccessible::role() const {
+  return ReadsAsTable(Pane()) ? QAccessible::Table : QAccessible::List;
+}
+
 void ListPaneAccessible::ForgetItems() const {
-  for (const auto& [index, id] : m_items) QAccessible::deleteAccessibleInterface(id);
+  for (const auto& [index, kept] : m_items) QAccessible::deleteAccessibleInterface(kept.id);
   m_items.clear();
 }
 
@@ -120,15 +145,31 @@ void ListPaneAccessible::MakeRoom(std::size_t count) const {
   // An item interface knows its item by index, which the list's changes
   // move; so they are let go then, as the toolkit's views do on a reset.
   const std::uint64_t stamp = Pane()->List().ItemsStamp();
-  if (stamp != m_stamp || m_items.size() + count > kMaxKept) ForgetItems();
+  if (stamp != m_stamp) ForgetItems();
   m_stamp = stamp;
+  if (m_items.size() + count <= kMaxKept) return;
+  // The least recently asked for half goes; the caret's item, which a
+  // screen reader holds as its focus, stays whatever its age.
+  const std::uint64_t oldest = m_clock > kMaxKept / 2 ? m_clock - kMaxKept / 2 : 0;
+  const int caret = static_cast<int>(std::min<std::size_t>(Pane()->Caret(), INT_MAX));
+  for (auto it = m_items.begin(); it != m_items.end();) {
+    if (it->second.used < oldest && it->first != caret) {
+      QAccessible::deleteAccessibleInterface(it->second.id);
+      it = m_items.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 QAccessibleInterface* ListPaneAccessible::Item(int index) const {
   const auto found = m_items.find(index);
-  if (found != m_items.end()) return QAccessible::accessibleInterface(found->second);
+  if (found != m_items.end()) {
+    found->second.used = ++m_clock;
+    return QAccessible::accessibleInterface(found->second.id);
+  }
   auto* item = new PaneItemAccessible(Pane(), index);
-  m_items.emplace(index, QAccessible::registerAccessibleInterface(item));
+  m_items.emplace(index, Kept{QAccessible::registerAccessibleInterface(item), ++m_clock});
   return item;
 }
 
@@ -158,9 +199,10 @@ QAccessibleInterface* ListPaneAccessible::focusChild() const {
 }
 
 QString ListPaneAccessible::text(QAccessible::Text kind) const {
-  // The count line under the pane says how many items it holds.
+  // The count line under the pane says how many items it holds, and how
+  // many are selected follows it.
   if (kind == QAccessible::Description) {
-    const QString count = Pane()->CountLineText();
+    const QString count = Pane()->Description();
     if (!count.isEmpty()) return count;
   }
   return QAccessibleWidget::text(kind);
@@ -187,13 +229,19 @@ int ListPaneAccessible::selectedCellCount() const {
 }
 
 QList<int> ListPaneAccessible::selectedRows() const {
+  // The selected rows from the top, or in a long list from the first one
+  // shown down, as many as are near
+  // enough to be found quickly: a reader reads a few, and the count of them
+  // all is selectedCellCount().
   QList<int> rows;
   const SortedAddressList& list = Pane()->List();
-  const int count = childCount();
-  for (int row = 0; row < count && rows.size() < kMaxReported &&
-                    static_cast<std::size_t>(rows.size()) < list.SelectedCount();
+  const std::size_t count = static_cast<std::size_t>(childCount());
+  const std::size_t first = count <= kMaxScanned ? 0 : std::min(list.TopIndex(), count);
+  const std::size_t end = std::min(count, first + kMaxScanned);
+  for (std::size_t row = first; row < end && rows.size() < kMaxReported &&
+                                static_cast<std::size_t>(rows.size()) < list.SelectedCount();
        ++row) {
-    if (list.IsSelected(static_cast<std::size_t>(row))) rows << row;
+    if (list.IsSelected(row)) rows << static_cast<int>(row);
   }
   return rows;
 }

@@ -1,12 +1,20 @@
 // What assistive technology reads of a list pane: a list with one column,
 // one item per list item, as the toolkit's own item views show theirs.
+// Every question a screen reader asks of it (count, selection, an item,
+// an item's place and states) is answered without a walk over the items.
+//
+// A screen reader that enters a list counts its items by asking for each
+// one in turn (a second or more for ten thousand, minutes for a million),
+// while a table's rows and columns it asks for once. So a pane of more
+// than kMostListed items reads as a table of one column, a cell per item.
 //
 // The pane's interface holds no item of its own: an item's interface is
 // made when someone asks for that item, and kept (registered with the
-// toolkit, so that a screen reader can refer to it by id) only until the
-// list's items change or a bounded number of them have been asked for. So
-// a pane of ten million addresses costs nothing until it is read, and
-// reading it costs only what is read.
+// toolkit, so that a screen reader can refer to it by id) until the list's
+// items change. When too many have been asked for, those asked for least
+// recently go, never the one the caret stands on. So a pane of ten million
+// addresses costs nothing until it is read, and reading it costs only what
+// is read.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -36,6 +44,7 @@ class ListPaneAccessible : public QAccessibleWidget, public QAccessibleTableInte
   QAccessibleInterface* focusChild() const override;
   QString text(QAccessible::Text kind) const override;
   QAccessible::State state() const override;
+  QAccessible::Role role() const override;
   void* interface_cast(QAccessible::InterfaceType type) override;
 
   // QAccessibleTableInterface: one column, a row per item.
@@ -63,8 +72,16 @@ class ListPaneAccessible : public QAccessibleWidget, public QAccessibleTableInte
   // How many selected items the selection answers name at most: a screen
   // reader reads a few, and ten million would not be read.
   static constexpr int kMaxReported = 1000;
-  // How many item interfaces are kept at most before all are let go.
+  // How many rows a selection answer looks at, from the first row shown:
+  // with ten million selected, the answer stays quick.
+  static constexpr std::size_t kMaxScanned = 1 << 16;
+  // How many item interfaces are kept before the least recently asked for
+  // half of them go.
   static constexpr std::size_t kMaxKept = 4096;
+  // The most items a pane holds while it reads as a list.
+  static constexpr std::size_t kMostListed = 1000;
+  // Whether `pane` reads as a table of one column rather than a list.
+  static bool ReadsAsTable(const CListPane* pane);
 
  private:
   CListPane* Pane() const;
@@ -76,8 +93,13 @@ class ListPaneAccessible : public QAccessibleWidget, public QAccessibleTableInte
   void MakeRoom(std::size_t count) const;
   QAccessibleInterface* Item(int index) const;
 
-  mutable std::unordered_map<int, QAccessible::Id> m_items;
+  struct Kept {
+    QAccessible::Id id;
+    std::uint64_t used;
+  };
+  mutable std::unordered_map<int, Kept> m_items;
   mutable std::uint64_t m_stamp = 0;
+  mutable std::uint64_t m_clock = 0;
 };
 
 }  // namespace zofrin

@@ -7,6 +7,12 @@ namespace zofrin::texts {
 
 // List panes.
 inline constexpr char kMainListName[] = "Addresses";
+// Follows the count line in a pane's description while items are selected;
+// %1 is how many.
+inline constexpr char kSelectedCount[] = "%1 selected";
+// Said when a pane's count line changes: %1 is the pane's name, %2 the
+// count line.
+inline constexpr char kCountAnnouncement[] = "%1: %2";
 
 // Buttons of the lists dialog that share a visible text or show a sign.
 inline constexpr char kLoadInto1[] = "Load into List 1";

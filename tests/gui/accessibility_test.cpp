@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "app/about_dlg.h"
 #include "app/address_dialogs.h"
 #include "app/command_table.h"
+#include "app/help_browser.h"
 #include "app/help_window.h"
 #include "app/main_frame.h"
 #include "app/zofrin_doc.h"
@@ -27,6 +30,7 @@
 #include "dialogs/extract_dlg.h"
 #include "dialogs/lists_dlg.h"
 #include "framework/list_pane.h"
+#include "framework/list_pane_accessible.h"
 #include "gui_test_support.h"
 #include "resources/commands.h"
 
@@ -318,6 +322,58 @@ class AccessibilityTest : public QObject {
     QVERIFY(!QAccessible::accessibleInterface(firstId));
   }
 
+  // A long pane reads as a table of one column, whose size a reader asks
+  // for once; the caret's item stays the same object however many others
+  // are read, and the description tells how many are selected.
+  void longPaneKeepsTheReadersFocus() {
+    SortedAddressList items;
+    std::vector<std::string> texts;
+    const int count = 3 * static_cast<int>(ListPaneAccessible::kMaxKept);
+    for (int i = 0; i < count; ++i) texts.push_back("b" + std::to_string(100000 + i) + "@x.org");
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    items.InsertMany(views);
+    QWidget window;
+    auto* pane = new CListPane(&items, &window);
+    pane->setAccessibleName(QStringLiteral("Addresses"));
+    auto* countLine = new QLabel(QStringLiteral("Number of addresses: %1").arg(count), &window);
+    pane->SetCountLine(countLine);
+    pane->setGeometry(0, 0, 200, 120);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_End);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane);
+    QCOMPARE(list->role(), QAccessible::Table);
+    QCOMPARE(list->tableInterface()->rowCount(), count);
+    QAccessibleInterface* focused = list->focusChild();
+    QCOMPARE(focused->role(), QAccessible::Cell);
+    QCOMPARE(list->indexOfChild(focused), count - 1);
+    const QAccessible::Id id = QAccessible::uniqueId(focused);
+    for (int i = 0; i < count; ++i) QVERIFY(list->child(i)->isValid());
+    QCOMPARE(QAccessible::accessibleInterface(id), focused);
+    QCOMPARE(list->focusChild(), focused);
+    QVERIFY(focused->state().focused && focused->state().selected);
+    QCOMPARE(list->text(QAccessible::Description),
+             QStringLiteral("Number of addresses: %1, 1 selected").arg(count));
+    QTest::keyClick(pane, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(list->text(QAccessible::Description),
+             QStringLiteral("Number of addresses: %1, %1 selected").arg(count));
+    QCOMPARE(list->focusChild()->text(QAccessible::Description),
+             QStringLiteral("%1 selected").arg(count));
+    QCOMPARE(list->tableInterface()->selectedCellCount(), count);
+    QCOMPARE(list->tableInterface()->selectedRows().size(), ListPaneAccessible::kMaxReported);
+
+    // A result said while the pane has the focus is the caret's item's
+    // description until the caret moves.
+    pane->Announce(QStringLiteral("Addresses: 3 addresses"));
+    QCOMPARE(list->focusChild()->text(QAccessible::Description),
+             QStringLiteral("Addresses: 3 addresses"));
+    QTest::keyClick(pane, Qt::Key_Down);
+    QVERIFY(list->focusChild()->text(QAccessible::Description).isEmpty());
+  }
+
   // An empty pane with the focus looks different from one without it.
   void focusedEmptyPaneShowsTheFocus() {
     SortedAddressList empty;
@@ -337,24 +393,38 @@ class AccessibilityTest : public QObject {
     QVERIFY(pane->viewport()->grab().toImage() != unfocused);
   }
 
-  // The guide reads as a document: its headings are headings, its
-  // pictures are named by their alternative text, and no part reads as an
-  // object replacement character.
-  void guideReadsAsADocument() {
+  // The guide reads as the toolkit's text browser is read: one read-only
+  // text, with a caret that the keyboard moves, so that a screen reader
+  // reads it by line and whole; its headings are heading blocks and its
+  // pictures keep their alternative text.
+  void guideReadsAsAText() {
     HelpWindow window;
     window.show();
-    QAccessibleInterface* document = QAccessible::queryAccessibleInterface(
-        window.findChild<QWidget*>(QStringLiteral("helpBrowser")));
-    QCOMPARE(document->role(), QAccessible::Document);
+    auto* browser = window.findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    QAccessibleInterface* document = QAccessible::queryAccessibleInterface(browser);
+    QVERIFY(document->state().readOnly);
+    QAccessibleTextInterface* text = document->textInterface();
+    QVERIFY(text);
+    const QString all = text->text(0, text->characterCount());
+    QVERIFY(all.contains(QStringLiteral("Using Zofrin")));
+    QVERIFY(all.contains(QStringLiteral("The main window")));
+    // Down moves the caret to the next line, which a reader then speaks.
+    browser->setFocus();
+    QCOMPARE(text->cursorPosition(), 0);
+    QTest::keyClick(browser, Qt::Key_Down);
+    QVERIFY(text->cursorPosition() > 0);
+    int startOffset = 0, endOffset = 0;
+    QVERIFY(!text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &startOffset,
+                                &endOffset)
+                 .isEmpty());
+
     QStringList headings, pictures;
-    for (int i = 0; i < document->childCount(); ++i) {
-      QAccessibleInterface* part = document->child(i);
-      const QString name = part->text(QAccessible::Name);
-      QVERIFY2(!name.contains(QChar(0xFFFC)), qPrintable(name));
-      QVERIFY(!name.isEmpty());
-      QCOMPARE(document->indexOfChild(part), i);
-      if (part->role() == QAccessible::Heading) headings << name;
-      if (part->role() == QAccessible::Graphic) pictures << name;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+      if (block.blockFormat().headingLevel() > 0) headings << block.text();
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QString alternative = AlternativeText(it.fragment().charFormat());
+        if (!alternative.isEmpty()) pictures << alternative;
+      }
     }
     QVERIFY2(headings.contains(QStringLiteral("Using Zofrin")), qPrintable(headings.join("|")));
     QVERIFY(headings.contains(QStringLiteral("The main window")));

@@ -523,8 +523,9 @@ class AddressCommandsTest : public QObject {
     QTest::newRow("cancel") << "<cancel>" << false << false;
   }
 
-  // Find selects and scrolls to the entry equal to the text byte for byte;
-  // the selection grows, the document never changes.
+  // Find selects and scrolls to the entry equal to the text byte for byte
+  // and puts the caret on it; the selection grows, the document never
+  // changes.
   void find() {
     QFETCH(QString, typed);
     QFETCH(bool, found);
@@ -555,6 +556,8 @@ class AddressCommandsTest : public QObject {
       QCOMPARE(SelectedIndexes(m_view->List()),
                found ? QList<int>({0, ann, 41}) : QList<int>({0, 41}));
       QCOMPARE(m_view->List().TopIndex(), std::size_t(found ? ann : 0));
+      // The keyboard goes on from the entry found.
+      QCOMPARE(m_view->ListPane()->Caret(), std::size_t(found ? ann : 0));
       QCOMPARE(m_document->IsModified(), modified);
       QCOMPARE(m_frame->Action(kCopySelected)->isEnabled(), true);
     }

@@ -488,12 +488,7 @@ class ExtractDialogTest : public QObject {
       busy = QApplication::overrideCursor() &&
              QApplication::overrideCursor()->shape() == Qt::WaitCursor;
       if (how == QLatin1String("Esc")) {
-        // Straight to the progress window, as the window system delivers a
-        // key to the window that has it: QTest would first try the key as
-        // a shortcut of whichever window it finds active, which on a busy
-        // machine may still be the dialog beneath.
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(progress, &escape);
+        QTest::keyClick(progress, Qt::Key_Escape);
       } else {
         progress->findChild<QPushButton*>()->click();
       }

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolTip>
+#include <cmath>
 
 #include "app/command_table.h"
 #include "app/main_frame.h"
@@ -21,6 +23,35 @@
 using namespace zofrin;
 using namespace zofrin::commands;
 using namespace zofrin::test;
+
+namespace {
+
+double Luminance(const QColor& color) {
+  auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+         0.0722 * channel(color.blueF());
+}
+
+// How many pixels of `picture`, laid on `background`, stand out from it by
+// a contrast of at least 3:1.
+int VisiblePixels(const QPixmap& picture, const QColor& background) {
+  QImage laid(picture.size(), QImage::Format_RGB32);
+  laid.fill(background);
+  QPainter(&laid).drawPixmap(0, 0, picture);
+  const double base = Luminance(background);
+  int visible = 0;
+  for (int y = 0; y < laid.height(); ++y) {
+    for (int x = 0; x < laid.width(); ++x) {
+      const double own = Luminance(laid.pixelColor(x, y));
+      if ((std::max(own, base) + 0.05) / (std::min(own, base) + 0.05) >= 3) ++visible;
+    }
+  }
+  return visible;
+}
+
+}  // namespace
 
 class MainFrameTest : public QObject {
   Q_OBJECT
@@ -193,8 +224,13 @@ class MainFrameTest : public QObject {
         if (frame->Action(row.id) == action) id = row.id;
       }
       actual << id;
-      // Every button has a picture, also on a desktop without an icon theme.
+      // Every button has a picture, also on a desktop without an icon theme,
+      // and it stands out on a dark toolbar as on a light one.
       QVERIFY2(!action->icon().pixmap(16, 15).isNull(), qPrintable(action->toolTip()));
+      for (const QColor& background : {QColor(53, 53, 53), QColor(240, 240, 240)}) {
+        QVERIFY2(VisiblePixels(action->icon().pixmap(16, 16), background) >= 5,
+                 qPrintable(action->toolTip() + QStringLiteral(" on ") + background.name()));
+      }
     }
     QCOMPARE(actual, expected);
     QCOMPARE(frame->Action(kDelete)->toolTip(), QStringLiteral("Delete adresses"));

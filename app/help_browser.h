@@ -1,9 +1,7 @@
-// What a screen reader reads of the user guide: a document whose parts are
-// its headings (as headings, with their level), its paragraphs and list
-// items, and its pictures, each named by its alternative text. The guide
-// window's browser shows the same document; the toolkit would read it as
-// one text in which every picture is an object replacement character and
-// headings are only bold.
+// The browser that shows the user guide. A screen reader reads it as the
+// toolkit's own text browser is read: a read-only text with a caret that
+// the arrow keys move line by line, so that a reader's say-all and its
+// line, word and character keys all work on the guide.
 #pragma once
 
 #include <QString>
