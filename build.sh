@@ -82,6 +82,9 @@ check_all() {
   (cd "$here" && cmake --preset sanitize -B "$check_build" >/dev/null) || return 1
   cmake --build "$check_build" --parallel "$(nproc)" || return 1
   export UBSAN_OPTIONS=print_stacktrace=1
+  # A small quarantine: freed blocks held back by AddressSanitizer stay
+  # resident, and the peak-memory checks should measure the program.
+  export ASAN_OPTIONS=quarantine_size_mb=8
   export LSAN_OPTIONS="suppressions=$here/tests/reliability/lsan.supp:print_suppressions=0"
   local status=0
   # The end-to-end scripts run in the normal build only: they time keystrokes
