@@ -44,22 +44,25 @@ def fixed_date(msg):
     return msg
 
 
+def headed_mail(sender, to, subject):
+    msg = email.message.EmailMessage(policy=email.policy.SMTP)
+    msg["From"] = sender
+    msg["To"] = to
+    msg["Subject"] = subject
+    return msg
+
+
 def quoted_printable_mail():
     # A long line makes the writer break the address with a soft line break.
-    msg = email.message.EmailMessage(policy=email.policy.SMTP)
-    msg["From"] = "Ann Sender <qp.sender@example.com>"
-    msg["To"] = "=?utf-8?q?J=C3=BCrgen?= <qp.to@example.org>"
-    msg["Subject"] = "Quoted minutes"
+    msg = headed_mail("Ann Sender <qp.sender@example.com>",
+                      "=?utf-8?q?J=C3=BCrgen?= <qp.to@example.org>", "Quoted minutes")
     body = "Grüße! " + "x" * 47 + " qp.softbreak@example.net and more.\n"
     msg.set_content(body, charset="utf-8", cte="quoted-printable")
     return fixed_date(msg).as_bytes()
 
 
 def base64_mail_with_csv():
-    msg = email.message.EmailMessage(policy=email.policy.SMTP)
-    msg["From"] = "b64.sender@example.com"
-    msg["To"] = "b64.to@example.com"
-    msg["Subject"] = "Base64 list"
+    msg = headed_mail("b64.sender@example.com", "b64.to@example.com", "Base64 list")
     msg.set_content("Hello, write to b64.body@example.com today\n", charset="utf-8", cte="base64")
     csv = "name,mail\nAnn,csv.attached@example.org\nBob,csv.second@example.org\n"
     msg.add_attachment(csv.encode("utf-16"), maintype="text", subtype="csv",
@@ -68,16 +71,10 @@ def base64_mail_with_csv():
 
 
 def multipart_with_forward():
-    inner = email.message.EmailMessage(policy=email.policy.SMTP)
-    inner["From"] = "inner.from@example.net"
-    inner["To"] = "inner.to@example.net"
-    inner["Subject"] = "Forwarded note"
+    inner = headed_mail("inner.from@example.net", "inner.to@example.net", "Forwarded note")
     inner.set_content("Forwarded body: inner.body@example.net\n", charset="iso-8859-1",
                       cte="quoted-printable")
-    msg = email.message.EmailMessage(policy=email.policy.SMTP)
-    msg["From"] = "alt.from@example.com"
-    msg["To"] = "alt.to@example.com"
-    msg["Subject"] = "Alternative parts"
+    msg = headed_mail("alt.from@example.com", "alt.to@example.com", "Alternative parts")
     msg.set_content("Plain: alt.plain@example.com\n", charset="windows-1252",
                     cte="quoted-printable")
     msg.add_alternative('<p>Écrire à <a href="mailto:alt.html@example.com">'
@@ -91,10 +88,7 @@ def multipart_with_forward():
 
 
 def simple_mail(sender, body, subject):
-    msg = email.message.EmailMessage(policy=email.policy.SMTP)
-    msg["From"] = sender
-    msg["To"] = "list@example.com"
-    msg["Subject"] = subject
+    msg = headed_mail(sender, "list@example.com", subject)
     msg.set_content(body, charset="utf-8", cte="base64")
     return fixed_date(msg)
 
