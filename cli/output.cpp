@@ -24,16 +24,20 @@ void WriteAllTo(int fd, std::string_view text) {
 
 Output::Output(int fd) : m_fd(fd), m_terminal(::isatty(fd) == 1), m_buffer(new char[kCapacity]) {}
 
+void MaskControls(std::string& text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
+  }
+}
+
 void Output::Shown(std::string_view text) {
   if (!m_terminal) {
     Put(text);
     return;
   }
   std::string safe(text);
-  for (char& c : safe) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) c = '?';
-  }
+  MaskControls(safe);
   Put(safe);
 }
 
@@ -84,6 +88,9 @@ void Cli::Error(std::string_view message) {
   line += cli_texts::kProgram;
   line += ": ";
   line += message;
+  // A message names files and archive members, whose names may hold any
+  // byte.
+  if (::isatty(STDERR_FILENO) == 1) MaskControls(line);
   line += '\n';
   WriteAllTo(STDERR_FILENO, line);
 }

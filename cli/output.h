@@ -12,6 +12,11 @@
 
 namespace zofrin::cli {
 
+// Shows each control character of `text` (bytes 0x00 to 0x1F, 0x7F and 0x80
+// to 0x9F) as "?", so that the text cannot move a terminal's cursor or send
+// it commands.
+void MaskControls(std::string& text);
+
 // Collects output in one large buffer and writes it to a file descriptor in
 // large pieces. After a failed write the rest is dropped; Error() tells why.
 class Output {
@@ -46,10 +51,9 @@ class Output {
 
   // Whether the output goes to a terminal.
   bool ToTerminal() const { return m_terminal; }
-  // A text from a list, which may hold any byte: on a terminal each control
-  // character (bytes 0x00 to 0x1F, 0x7F and 0x80 to 0x9F) is shown as "?",
-  // so that no text can move the cursor or send the terminal commands;
-  // elsewhere the bytes go out unchanged.
+  // A text from a list, which may hold any byte: on a terminal its control
+  // characters are masked (MaskControls); elsewhere the bytes go out
+  // unchanged.
   void Shown(std::string_view text);
   void ShownLine(std::string_view text, std::string_view terminator = "\n") {
     if (m_terminal) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "readers/reader_context.h"
@@ -44,46 +45,97 @@ ArchivePtr NewArchive(bool zipOnly) {
   return a;
 }
 
+// An archive read from another source (a compressed member of an archive).
+struct Stream {
+  Context& context;
+  ByteSource& source;
+  std::vector<char> buffer = std::vector<char>(kBlock);
+};
+
 la_ssize_t StreamRead(archive* a, void* data, const void** buffer) {
-  auto* source = static_cast<std::pair<ByteSource*, std::vector<char>>*>(data);
-  *buffer = source->second.data();
-  const std::ptrdiff_t got = source->first->Read(source->second.data(), source->second.size());
+  auto* stream = static_cast<Stream*>(data);
+  *buffer = stream->buffer.data();
+  const std::ptrdiff_t got = ReadForLibrary(stream->context, [&] {
+    return stream->source.Read(stream->buffer.data(), stream->buffer.size());
+  });
   if (got < 0) archive_set_error(a, EIO, "read failed");
   return got;
 }
 
 // The bytes of the current member, counted against what the file may
-// expand to.
+// expand to. Blocks are taken as libarchive hands them out, so that the
+// bytes before damage are read before the damage is; a hole of a sparse
+// member reads as zero bytes.
 class MemberSource final : public ByteSource {
  public:
   MemberSource(Context& context, archive* a, const std::string& name)
       : m_context(context), m_archive(a), m_name(name) {}
 
   std::ptrdiff_t Read(char* buffer, std::size_t size) override {
-    if (m_context.Stop()) return -1;
-    const la_ssize_t got = archive_read_data(m_archive, buffer, std::min(size, kBlock));
-    if (got < 0) {
-      m_failed = true;
-      return -1;
+    if (m_failed || m_context.Stop()) return -1;
+    if (m_hole == 0 && m_left == 0 && !NextBlock()) return m_ended ? 0 : -1;
+    std::size_t n;
+    if (m_hole > 0) {
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_hole));
+      std::fill_n(buffer, n, '\0');
+      m_hole -= n;
+    } else {
+      n = std::min(size, m_left);
+      std::copy_n(m_block, n, buffer);
+      m_block += n;
+      m_left -= n;
     }
-    if (!m_context.Expand(static_cast<std::size_t>(got), m_name)) return -1;
-    return got;
+    m_at += n;
+    if (!m_context.Expand(n, m_name)) return -1;
+    return static_cast<std::ptrdiff_t>(n);
   }
+
+  // Reads what is left of the member, counted like any other bytes: in a
+  // stream, libarchive would otherwise decompress it to pass over it.
+  void Drain() {
+    char sink[kBlock];
+    while (Read(sink, sizeof sink) > 0) {
+    }
+  }
+
   bool Failed() const { return m_failed; }
 
  private:
+  bool NextBlock() {
+    if (m_ended) return false;
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int status = archive_read_data_block(m_archive, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) {
+      m_ended = true;
+      return false;
+    }
+    if (status < ARCHIVE_WARN || offset < 0 || static_cast<std::uint64_t>(offset) < m_at) {
+      m_failed = true;
+      return false;
+    }
+    m_hole = static_cast<std::uint64_t>(offset) - m_at;
+    m_block = static_cast<const char*>(block);
+    m_left = size;
+    return true;
+  }
+
   Context& m_context;
   archive* m_archive;
   const std::string& m_name;
+  const char* m_block = nullptr;
+  std::size_t m_left = 0;    // bytes of the block not yet read
+  std::uint64_t m_hole = 0;  // zero bytes before them
+  std::uint64_t m_at = 0;    // offset in the member of the next byte
+  bool m_ended = false;
   bool m_failed = false;
 };
 
-bool Open(archive* a, const std::string* path, std::string_view memory,
-          std::pair<ByteSource*, std::vector<char>>* stream) {
+bool Open(archive* a, const std::string* path, std::string_view memory, Stream* stream) {
   if (path) return archive_read_open_filename(a, path->c_str(), kBlock) == ARCHIVE_OK;
-  if (!memory.empty())
-    return archive_read_open_memory(a, memory.data(), memory.size()) == ARCHIVE_OK;
-  return archive_read_open(a, stream, nullptr, StreamRead, nullptr) == ARCHIVE_OK;
+  if (stream) return archive_read_open(a, stream, nullptr, StreamRead, nullptr) == ARCHIVE_OK;
+  return archive_read_open_memory(a, memory.data(), memory.size()) == ARCHIVE_OK;
 }
 
 enum class Package { kNone, kOoxml, kOdf };
@@ -92,7 +144,7 @@ enum class Package { kNone, kOoxml, kOdf };
 bool IsPart(Package package, std::string_view name, XmlPart& part) {
   auto starts = [&](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; };
   auto xml = name.size() > 4 && name.substr(name.size() - 4) == ".xml";
-  part = XmlPart::kText;
+  part = package == Package::kOdf ? XmlPart::kOdf : XmlPart::kOoxml;
   if (package == Package::kOdf) return name == "content.xml" || name == "styles.xml";
   if (!xml) return false;
   if (starts("xl/worksheets/sheet")) {
@@ -136,9 +188,11 @@ void ReadArchive(Context& context, const std::string& name, const std::string* p
     if (path || head == std::string_view("PK\x03\x04", 4)) package = FindPackage(path, memory);
   }
   ArchivePtr a = NewArchive(false);
-  std::pair<ByteSource*, std::vector<char>> streamState{stream, {}};
-  if (stream) streamState.second.resize(kBlock);
-  if (!a || !Open(a.get(), path, memory, &streamState)) {
+  std::optional<Stream> streamState;
+  if (stream) streamState.emplace(Stream{context, *stream});
+  const bool opened = a && Open(a.get(), path, memory, streamState ? &*streamState : nullptr);
+  context.ThrowHeld();
+  if (!opened) {
     if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
     return;
   }
@@ -147,19 +201,35 @@ void ReadArchive(Context& context, const std::string& name, const std::string* p
   if (package != Package::kNone) document = std::make_unique<TextOut>(context, name);
   archive_entry* entry = nullptr;
   bool memberFailed = false;  // a damaged member is reported where it is read
+  bool documentDamaged = false;
   while (!context.Stop()) {
     const int status = archive_read_next_header(a.get(), &entry);
+    context.ThrowHeld();
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
       if (!memberFailed) context.Problem(FileErrorCause::kDamaged, name);
       break;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
     const char* raw = archive_entry_pathname(entry);
     const std::string memberPath = raw ? raw : "";
     const int format = archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK;
     // A compressed file without an archive inside is the file itself.
     const std::string member = format == ARCHIVE_FORMAT_RAW ? name : MemberName(name, memberPath);
+    // A compression whose header libarchive refuses leaves the bytes as
+    // they are: reading them as the member would read the file once more,
+    // without end.
+    if (format == ARCHIVE_FORMAT_RAW && archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE) {
+      context.Problem(FileErrorCause::kDamaged, name);
+      break;
+    }
+    // A zip of its own passes over a member's bytes by seeking; in a stream
+    // they must be decompressed, which is counted like reading them.
+    const bool seeks =
+        format == ARCHIVE_FORMAT_ZIP && !stream && archive_filter_count(a.get()) <= 1;
+    if (archive_entry_filetype(entry) != AE_IFREG) {
+      if (!seeks) MemberSource(context, a.get(), member).Drain();
+      continue;
+    }
     if (archive_entry_is_encrypted(entry)) {
       context.Problem(FileErrorCause::kEncrypted, package != Package::kNone ? name : member);
       continue;
@@ -169,6 +239,7 @@ void ReadArchive(Context& context, const std::string& name, const std::string* p
       XmlPart part;
       if (IsPart(package, memberPath, part) && !ReadOfficeXml(context, source, part, *document)) {
         if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
+        documentDamaged = true;
         break;
       }
       continue;
@@ -176,11 +247,15 @@ void ReadArchive(Context& context, const std::string& name, const std::string* p
     // What came before the damage stands. The members of a zip stand each
     // on its own; in a stream, the rest is lost with the damage.
     ReadSource(context, member, source, depth + 1);
+    context.ThrowHeld();
+    if (!seeks) source.Drain();
+    context.ThrowHeld();
     if (source.Failed()) {
       memberFailed = true;
-      if (format != ARCHIVE_FORMAT_ZIP) break;
+      if (!seeks) break;
     }
   }
+  if (document) document->End(documentDamaged);
 }
 
 }  // namespace zofrin::readers

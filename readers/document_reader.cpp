@@ -87,7 +87,8 @@ Kind SniffUtf16(std::string_view head) {
 
 Kind Sniff(std::string_view head, std::string_view name) {
   using namespace std::string_view_literals;
-  if (head.substr(0, 1024).find("%PDF-") != std::string_view::npos) return Kind::kPdf;
+  // A PDF begins with its marker; text that only mentions one stays text.
+  if (StartsWith(head, "%PDF-")) return Kind::kPdf;
   if (StartsWith(head, "PK\x03\x04"sv) || StartsWith(head, "PK\x05\x06"sv)) return Kind::kZip;
   if (StartsWith(head, "\x1F\x8B\x08"sv) ||
       StartsWith(head,
@@ -131,7 +132,7 @@ std::ptrdiff_t MemorySource::Read(char* buffer, std::size_t size) {
 }
 
 std::ptrdiff_t HeadSource::Read(char* buffer, std::size_t size) {
-  if (m_head.empty()) return m_rest.Read(buffer, size);
+  if (m_head.empty()) return m_failedAfterHead ? -1 : m_rest.Read(buffer, size);
   const std::size_t n = std::min(size, m_head.size());
   std::memcpy(buffer, m_head.data(), n);
   m_head.remove_prefix(n);
@@ -145,8 +146,6 @@ bool Context::Expand(std::size_t bytes, const std::string& name) {
   m_givenUp = true;
   return false;
 }
-
-TextOut::~TextOut() { End(); }
 
 void TextOut::Open() {
   if (m_open) return;
@@ -176,10 +175,10 @@ void TextOut::CodePoint(char32_t cp) {
   if (m_buffer.size() >= kTextReadSize) Flush();
 }
 
-void TextOut::End() {
+void TextOut::End(bool damaged) {
   Flush();
   if (!m_open) return;
-  m_context.Sink().End(!m_context.Stop());
+  m_context.Sink().End(!damaged && !m_context.Stop());
   m_open = false;
 }
 
@@ -213,10 +212,12 @@ void ReadPlain(Context& context, const std::string& name, ByteSource& in) {
   std::vector<char> buffer(kTextReadSize);
   std::uint64_t offset = 0;
   bool cut = false;  // the rest of the block after a zero byte is left out
+  bool damaged = false;
   while (!context.Stop()) {
     const std::ptrdiff_t got = in.Read(buffer.data(), buffer.size());
     if (got < 0) {
       if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
+      damaged = true;
       break;
     }
     if (got == 0) break;
@@ -236,7 +237,7 @@ void ReadPlain(Context& context, const std::string& name, ByteSource& in) {
       piece.remove_prefix(take);
     }
   }
-  out.End();
+  out.End(damaged);
 }
 
 void ReadUnicode(Context& context, const std::string& name, Kind kind, ByteSource& in) {
@@ -247,10 +248,12 @@ void ReadUnicode(Context& context, const std::string& name, Kind kind, ByteSourc
   std::size_t kept = 0;  // bytes of an unfinished unit
   bool first = true;     // a byte-order mark is not text
   char16_t highSurrogate = 0;
+  bool damaged = false;
   while (!context.Stop()) {
     const std::ptrdiff_t got = in.Read(buffer.data() + kept, buffer.size() - kept);
     if (got < 0) {
       if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
+      damaged = true;
       break;
     }
     const std::size_t size = kept + static_cast<std::size_t>(got);
@@ -284,24 +287,29 @@ void ReadUnicode(Context& context, const std::string& name, Kind kind, ByteSourc
     std::memmove(buffer.data(), buffer.data() + i, kept);
     if (got == 0) break;
   }
-  out.End();
+  out.End(damaged);
 }
 
 void ReadSource(Context& context, const std::string& name, ByteSource& in, int depth) {
   if (context.Stop()) return;
   std::string head(kHeadSize, '\0');
   std::size_t have = 0;
+  bool failed = false;  // what came before a failed read is read, then the failure
   while (have < head.size()) {
     const std::ptrdiff_t got = in.Read(head.data() + have, head.size() - have);
     if (got < 0) {
-      if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
-      return;
+      if (have == 0) {
+        if (!context.Stop()) context.Problem(FileErrorCause::kDamaged, name);
+        return;
+      }
+      failed = true;
+      break;
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
   head.resize(have);
-  HeadSource all(head, in);
+  HeadSource all(head, in, failed);
   const Kind kind = Sniff(head, name);
   const bool container = kind == Kind::kZip || kind == Kind::kCompressed ||
                          kind == Kind::kMessage || kind == Kind::kMbox || kind == Kind::kPdf;

@@ -172,9 +172,9 @@ void ReadMailStream(Context& context, const std::string& name, GMimeStream* stre
   while (!context.Stop()) {
     GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!message) break;
-    char* marker = mbox ? g_mime_parser_get_mbox_marker(parser.get()) : nullptr;
-    walk.Message(message.get(), marker);
-    g_free(marker);
+    const std::unique_ptr<char, decltype(&g_free)> marker(
+        mbox ? g_mime_parser_get_mbox_marker(parser.get()) : nullptr, g_free);
+    walk.Message(message.get(), marker.get());
     if (!mbox || g_mime_parser_eos(parser.get())) break;
   }
   walk.End();

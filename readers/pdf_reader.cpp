@@ -51,6 +51,7 @@ void ReadPdf(Context& context, const std::string& name, const std::string* path,
     out.Utf8(std::string_view(text.data(), text.size()));
     out.Bytes("\n");
   }
+  out.End();
 }
 
 }  // namespace zofrin::readers

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "address/file_sources.h"
 #include "readers/document_reader.h"
@@ -31,15 +33,18 @@ class MemorySource final : public ByteSource {
   std::string_view m_bytes;
 };
 
-// `head`, already read, then the rest of `rest`.
+// `head`, already read, then the rest of `rest`; or, when the head was cut
+// short by a failed read, the failure after it.
 class HeadSource final : public ByteSource {
  public:
-  HeadSource(std::string_view head, ByteSource& rest) : m_head(head), m_rest(rest) {}
+  HeadSource(std::string_view head, ByteSource& rest, bool failedAfterHead)
+      : m_head(head), m_rest(rest), m_failedAfterHead(failedAfterHead) {}
   std::ptrdiff_t Read(char* buffer, std::size_t size) override;
 
  private:
   std::string_view m_head;
   ByteSource& m_rest;
+  bool m_failedAfterHead;
 };
 
 // The file being read.
@@ -50,19 +55,43 @@ class Context {
   SourceSink& Sink() { return m_sink; }
   const ReaderLimits& Limits() const { return m_limits; }
   // Whether reading stops: a Cancel, or the file given up.
-  bool Stop() const { return m_givenUp || m_sink.Stopped(); }
+  bool Stop() const { return m_givenUp || m_held || m_sink.Stopped(); }
   void Problem(FileErrorCause cause, const std::string& name) { m_sink.Problem(cause, name); }
   // Counts bytes that a member of `name` expanded to; once the file has
   // expanded to more than it may, it is reported and given up.
   bool Expand(std::size_t bytes, const std::string& name);
   void GiveUp() { m_givenUp = true; }
 
+  // An exception thrown inside a callback of a C library (a read of
+  // libarchive or libxml2) must not unwind through the library's frames:
+  // the callback holds it, reports a failed read, and the caller throws it
+  // again once the library has returned.
+  void Hold(std::exception_ptr error) {
+    if (!m_held) m_held = std::move(error);
+  }
+  void ThrowHeld() {
+    if (m_held) std::rethrow_exception(std::exchange(m_held, nullptr));
+  }
+
  private:
   SourceSink& m_sink;
   const ReaderLimits& m_limits;
   std::uint64_t m_expanded = 0;
   bool m_givenUp = false;
+  std::exception_ptr m_held;
 };
+
+// Calls `read` for a C library's read callback: an exception is held by
+// `context` and the library sees a failed read (-1).
+template <class Read>
+auto ReadForLibrary(Context& context, Read read) noexcept -> decltype(read()) {
+  try {
+    return read();
+  } catch (...) {
+    context.Hold(std::current_exception());
+    return -1;
+  }
+}
 
 // The name of a member of `outer`, as the user is told it.
 inline std::string MemberName(const std::string& outer, std::string_view member) {
@@ -74,7 +103,9 @@ inline std::string MemberName(const std::string& outer, std::string_view member)
 class TextOut {
  public:
   TextOut(Context& context, std::string name) : m_context(context), m_name(std::move(name)) {}
-  ~TextOut();
+  // Drops what was not ended: ending scans, which may fail, and a
+  // destructor runs when a failure is already on its way.
+  ~TextOut() = default;
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
@@ -82,8 +113,9 @@ class TextOut {
   void Utf8(std::string_view text);
   void CodePoint(char32_t cp);
   // Ends the text (so that another may be read, as an attachment is); the
-  // next output begins it again.
-  void End();
+  // next output begins it again. A text cut by damage or a Cancel ends
+  // without its last run, which may be part of an address.
+  void End(bool damaged = false);
 
  private:
   void Open();
@@ -134,7 +166,10 @@ void ReadMailBytes(Context& context, const std::string& name, std::string_view b
                    int depth);
 void ReadPdf(Context& context, const std::string& name, const std::string* path,
              std::string_view memory);
-enum class XmlPart { kText, kSheet };
+// A part of an OpenDocument, whose text is all the text of its elements; a
+// part of an Office Open XML document, whose text lies in its text elements
+// only (the rest is numbers of layout and the like); a worksheet.
+enum class XmlPart { kOdf, kOoxml, kSheet };
 // The text of one XML part of an office document; false when the part is
 // damaged.
 bool ReadOfficeXml(Context& context, ByteSource& in, XmlPart part, TextOut& out);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "address/address_set.h"
+#include "address/file_error.h"
 #include "address/list_file.h"
 #include "generated/build_info.h"
 #include "tests/readers/reader_cases.h"
@@ -339,8 +340,9 @@ TEST_F(CliTest, ListPrintsKeysInFileOrderOnce) {
   EXPECT_EQ(r.out, "4\n");
 }
 
-// zofrin-cli's output on a terminal (a pseudo-terminal in raw mode, so
-// that what arrives is what was written), or "" when none can be had.
+// zofrin-cli's output and errors on a terminal (a pseudo-terminal in raw
+// mode, so that what arrives is what was written), or "" when none can be
+// had.
 std::string OnTerminal(const std::vector<std::string>& args) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "";
@@ -351,7 +353,7 @@ std::string OnTerminal(const std::vector<std::string>& args) {
   ::tcsetattr(slave, TCSANOW, &raw);
   std::vector<std::string> argv = {ZOFRIN_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = zofrin::test::Spawn(argv, -1, slave, -1);
+  const pid_t pid = zofrin::test::Spawn(argv, -1, slave, slave);
   ::close(slave);
   std::string out;
   char buffer[4096];
@@ -367,12 +369,21 @@ std::string OnTerminal(const std::vector<std::string>& args) {
   return out;
 }
 
-// An address from someone else's list may hold control characters: on a
+// An address from someone else's list may hold control characters, and so
+// may the name of a file or of an archive's member in a message: on a
 // terminal they show as "?", so none can retitle the window, clear the
 // screen or split an address over two lines; into a pipe the bytes go out
 // as they are.
 TEST_F(CliTest, ControlCharactersShowSafelyOnATerminal) {
   const std::string title = "ann\x1b]0;owned\x07@example.com";
+  // A gzip header whose flags no decoder takes: damaged, not an archive in
+  // itself without end.
+  const std::string damaged = Write("x\x1b]0;owned\x07.gz",
+                                    "\x1f\x8b\x08\xda"
+                                    "maged");
+  std::string damagedShown = damaged;
+  damagedShown.replace(damagedShown.find('\x1b'), 1, "?");
+  damagedShown.replace(damagedShown.find('\x07'), 1, "?");
   const std::string split = "bob\r\nx@example.com";
   const std::string csi =
       "carl\x9b"
@@ -394,6 +405,10 @@ TEST_F(CliTest, ControlCharactersShowSafelyOnATerminal) {
        Lines({"ann?]0;owned?@example.com,", "bob??x@example.com,", "carl?2J?@example.com,"},
              "\r\n"),
        Lines({title + ",", split + ",", csi + ","}, "\r\n")},
+      {{"extract", damaged},
+       "zofrin-cli: " + zofrin::FileErrorText(zofrin::FileErrorCause::kDamaged, damagedShown) +
+           "\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -27,6 +27,7 @@ from reportlab.pdfgen import canvas
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "fixtures")
 HOSTILE = os.path.join(OUT, "hostile")
+LAYOUT = os.path.join(OUT, "layout")
 
 
 def path(name, folder=OUT):
@@ -334,6 +335,99 @@ def make_hostile():
     os.remove(path("open.txt", HOSTILE))
     # Many pages of nothing: reading stops at the page limit.
     make_pdf(path("many-pages.pdf", HOSTILE), [["page.one@example.com"]] + [[]] * 200)
+    make_skipped_member()
+    write("cut.tar", make_cut_tar(), HOSTILE)
+
+
+class Leading:
+    """`head`, then `zeros` zero bytes, read without holding them."""
+
+    def __init__(self, head, zeros):
+        self.head = head
+        self.left = zeros
+
+    def read(self, size):
+        part, self.head = self.head[:size], self.head[size:]
+        n = min(size - len(part), self.left)
+        self.left -= n
+        return part + bytes(n)
+
+
+def make_skipped_member():
+    # A member the reader passes over (a compound file named .docx) holding
+    # 2 GiB of zero bytes, then a text: in a stream, passing over is
+    # decompressing, which the 1 GiB cap counts.
+    with open(path("skipped.tar.zst", HOSTILE), "wb") as out:
+        proc = subprocess.Popen(["zstd", "-q", "-c"], stdin=subprocess.PIPE, stdout=out)
+        with tarfile.open(fileobj=proc.stdin, mode="w|", format=tarfile.USTAR_FORMAT) as tar:
+            ole = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"
+            info = tarfile.TarInfo("a.docx")
+            info.size = len(ole) + (2 << 30)
+            tar.addfile(info, Leading(ole, 2 << 30))
+            text = b"after.skip@example.com\n"
+            info = tarfile.TarInfo("b.txt")
+            info.size = len(text)
+            tar.addfile(info, io.BytesIO(text))
+        proc.stdin.close()
+        proc.wait()
+
+
+def make_cut_tar():
+    # A tar cut inside its member, in the middle of an address: the address
+    # just before the cut stands, the cut one is not taken.
+    text = b"filler line\n" * 20000 + b"first.person@example.com\nsecond.person@example.com\n"
+    raw = io.BytesIO()
+    with tarfile.open(fileobj=raw, mode="w", format=tarfile.USTAR_FORMAT) as tar:
+        info = tarfile.TarInfo("cut.txt")
+        info.size = len(text)
+        tar.addfile(info, io.BytesIO(text))
+    cut = 512 + text.index(b"second.person@example.com") + len(b"second.person@example.co")
+    return raw.getvalue()[:cut]
+
+
+def office_zip(name, members):
+    with zipfile.ZipFile(path(name, LAYOUT), "w", zipfile.ZIP_DEFLATED) as z:
+        for member, data in members:
+            z.writestr(zipfile.ZipInfo(member, (2024, 3, 5, 10, 0, 0)), data)
+
+
+def make_layout():
+    # Office files with what is not text beside the text: a floating
+    # picture's position before an address, a header's positional tab, a
+    # hyphen that does not break, an OpenDocument note's number.
+    os.makedirs(LAYOUT, exist_ok=True)
+    w = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" ' \
+        'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"'
+    document = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<w:document %s><w:body>'
+        '<w:p><w:r><w:drawing><wp:anchor><wp:positionH relativeFrom="column">'
+        '<wp:posOffset>1905</wp:posOffset></wp:positionH><wp:positionV relativeFrom="paragraph">'
+        '<wp:posOffset>635</wp:posOffset></wp:positionV></wp:anchor></w:drawing></w:r>'
+        '<w:r><w:t>ann@example.com</w:t></w:r></w:p>'
+        '<w:p><w:r><w:t>Page 1</w:t></w:r><w:r><w:ptab w:relativeTo="margin" w:alignment="right"'
+        ' w:leader="none"/></w:r><w:r><w:t>sales@acme.com</w:t></w:r></w:p>'
+        '<w:p><w:r><w:t>ann</w:t></w:r><w:r><w:noBreakHyphen/></w:r>'
+        '<w:r><w:t>lee@example.com</w:t></w:r></w:p>'
+        '</w:body></w:document>' % w)
+    types = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/'
+             'package/2006/content-types"><Override PartName="/word/document.xml" ContentType='
+             '"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+             '</Types>')
+    office_zip("layout.docx", [("[Content_Types].xml", types), ("word/document.xml", document)])
+    content = (
+        '<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+        'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+        'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+        'xmlns:dc="http://purl.org/dc/elements/1.1/"><office:body><office:text>'
+        '<text:p>bob@example.org<text:note text:note-class="footnote"><text:note-citation>1'
+        '</text:note-citation><text:note-body><text:p>see below</text:p></text:note-body>'
+        '</text:note></text:p>'
+        '<text:p>carol@example.org<office:annotation><dc:creator>Ann</dc:creator>'
+        '<dc:date>2024-03-05T10:00:00</dc:date><text:p>checked</text:p></office:annotation>'
+        '</text:p></office:text></office:body></office:document-content>')
+    office_zip("notes.odt", [("mimetype", "application/vnd.oasis.opendocument.text"),
+                             ("content.xml", content)])
 
 
 def main():
@@ -346,6 +440,7 @@ def main():
     make_compressed()
     make_plain()
     make_hostile()
+    make_layout()
 
 
 if __name__ == "__main__":

@@ -146,6 +146,9 @@ TEST(DocumentReaderTest, HostileFilesAreBoundedAndReported) {
       {"hostile/encrypted.zip", {"open.zip@example.com"}, FileErrorCause::kEncrypted, "secret.txt"},
       // Beyond the page limit set below.
       {"hostile/many-pages.pdf", {"page.one@example.com"}, FileErrorCause::kTooSlow, ""},
+      // Cut in the middle of an address: the one before the cut stands,
+      // the cut one is not taken for a shorter address.
+      {"hostile/cut.tar", {"first.person@example.com"}, FileErrorCause::kDamaged, "cut.txt"},
   };
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(Fixture(c.file));
@@ -172,6 +175,33 @@ TEST(DocumentReaderTest, HostileFilesAreBoundedAndReported) {
   }
   EXPECT_EQ(outcomes.back().addresses,
             std::vector<std::string>({"plain.one@example.com", "plain.two@example.org"}));
+}
+
+// A member passed over in a compressed stream is decompressed to pass it,
+// and counts towards the cap like a member read: 2 GiB behind a compound
+// file end the file at 1 GiB.
+TEST(DocumentReaderTest, PassingOverAMemberCountsTowardsTheCap) {
+  const std::string file = Fixture("hostile/skipped.tar.zst");
+  const DocumentReader reader;
+  const std::vector<Outcome> outcomes = Extract({file}, &reader);
+  EXPECT_TRUE(outcomes[0].addresses.empty());
+  EXPECT_EQ(Describe(outcomes[0].problems),
+            FileErrorText(FileErrorCause::kEncrypted, file + ": a.docx") + "\n" +
+                FileErrorText(FileErrorCause::kTooLarge, file + ": a.docx") + "\n");
+}
+
+// Office documents give the text a reader sees: no layout numbers glued to
+// an address, tabs and hyphens of their own kind kept, and a note's number
+// or a comment's author kept apart from the word before it.
+TEST(DocumentReaderTest, OfficeTextIsTheDocumentsTextAlone) {
+  const DocumentReader reader;
+  const std::vector<Outcome> outcomes =
+      Extract({Fixture("layout/layout.docx"), Fixture("layout/notes.odt")}, &reader);
+  EXPECT_EQ(outcomes[0].addresses,
+            std::vector<std::string>({"ann-lee@example.com", "ann@example.com", "sales@acme.com"}));
+  EXPECT_EQ(outcomes[1].addresses,
+            std::vector<std::string>({"bob@example.org", "carol@example.org"}));
+  EXPECT_TRUE(outcomes[0].problems.empty() && outcomes[1].problems.empty());
 }
 
 // A Cancel is heard inside a file: reading the 2 GiB bomb stops long
@@ -239,6 +269,7 @@ TEST(DocumentReaderTest, RecognisesByContent) {
       {"PK\x03\x04"sv, true},
       {"\x1F\x8B\x08\x00"sv, true},
       {"%PDF-1.7\n", true},
+      {"Files of this kind begin with %PDF-1.7; ask ann@example.com.\n", false},
       {"\xFF\xFEh\0i\0"sv, true},
       {"a\0n\0n\0@\0e\0x\0.\0c\0o\0m\0"sv, true},
       {"binary\0\x01\x02\x03\x04\x05\x06\x07\x08\x09"sv, false},
