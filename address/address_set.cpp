@@ -133,10 +133,12 @@ void AddressSet::Reserve(std::size_t count, std::size_t bytes) {
   }
 }
 
-void AddressSet::RestoreInEnumerationOrder() noexcept {
+void AddressSet::Restore(const StopRequest* stop) {
+  StopPoll poll(stop);
   for (std::uint32_t& head : m_heads) {
     std::uint32_t last = kNil;
     for (std::uint32_t id = head; id != kNil;) {
+      poll.Tick();
       Entry& e = m_entries[id];
       std::swap(e.next, e.prev);
       if (e.value != 0) m_text.Release(m_values[e.value - 1].length);

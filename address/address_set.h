@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "address/stop_request.h"
 #include "address/text_store.h"
 
 namespace zofrin {
@@ -76,7 +77,11 @@ class AddressSet {
   // Makes the set what storing its keys one by one, in enumeration order,
   // each with the empty value, into an empty set would make: every chain
   // reversed, every value empty. Cannot fail.
-  void RestoreInEnumerationOrder() noexcept;
+  void RestoreInEnumerationOrder() noexcept { Restore(nullptr); }
+  // The same, hearing `stop` (see StopRequest) as it goes: a stop throws and
+  // leaves the set half-made, so this is for a set made aside, which is then
+  // thrown away.
+  void RestoreInEnumerationOrder(const StopRequest& stop) { Restore(&stop); }
 
   // Makes room for `count` keys and `bytes` bytes of text without regrowing.
   void Reserve(std::size_t count, std::size_t bytes);
@@ -94,6 +99,10 @@ class AddressSet {
   void Prefetch(const Probe& probe) const {
     __builtin_prefetch(&m_index[probe.hash & m_indexMask]);
   }
+
+  // Copies the texts in use into bytes of the set's own when half of those
+  // it holds are no longer used (see TextStore). Never fails.
+  void CompactTextIfWasteful() noexcept;
 
   // The bytes of key and value text the set holds.
   std::size_t TextBytes() const { return m_text.Used(); }
@@ -124,6 +133,7 @@ class AddressSet {
     const ValuePlace& v = m_values[e.value - 1];
     return m_text.View(v.offset, v.length);
   }
+  void Restore(const StopRequest* stop);
   // Lets go of the entry's value; cannot fail.
   void DropValue(Entry& e) noexcept;
   // The slot holding `key`, or the empty slot where it would go.
@@ -131,7 +141,6 @@ class AddressSet {
   void EraseSlot(std::size_t slot);
   void GrowIndex();
   void SetValue(Entry& e, std::string_view value);
-  void CompactTextIfWasteful() noexcept;
 
   std::vector<Entry> m_entries;
   std::vector<std::uint32_t> m_free;        // entries to reuse

@@ -80,7 +80,9 @@ bool Partition(Item* first, Item* last, unsigned byte, std::size_t (&bounds)[257
 
 class Sorter {
  public:
-  explicit Sorter(TextBase text) : m_text(text) {}
+  Sorter(TextBase text, const StopRequest* stop) : m_text(text), m_stop(stop) {}
+
+  bool Stopped() const { return m_stop != nullptr && m_stop->Requested(); }
 
   // Sorts [first, last), whose keys agree before byte `byte`. At level 0 an
   // item's key is its prefix; at a deeper level k the prefixes of the range
@@ -88,6 +90,9 @@ class Sorter {
   // decide among them as the prefix did among the others.
   void Sort(Item* first, Item* last, unsigned byte, std::size_t level) const {
     for (;;) {
+      // A stop is heard at every large range: the items are all still
+      // there, only not in order.
+      if (static_cast<std::size_t>(last - first) >= kStopCheckMin && Stopped()) return;
       if (static_cast<std::size_t>(last - first) < kRadixDisplaySortMin) {
         SortByComparison(first, last);
         return;
@@ -196,7 +201,9 @@ class Sorter {
     return true;
   }
 
+  static constexpr std::size_t kStopCheckMin = 4096;
   TextBase m_text;
+  const StopRequest* m_stop;
 };
 
 // A range of the items whose keys agree before `byte`, sorted by one thread.
@@ -246,6 +253,7 @@ void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned thre
   std::atomic<std::size_t> next{0};
   auto work = [&]() noexcept {
     for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks.size();) {
+      if (sorter.Stopped()) return;
       sorter.Sort(tasks[i].first, tasks[i].last, tasks[i].byte, 0);
     }
   };
@@ -269,9 +277,10 @@ std::uint64_t FoldedKey(std::string_view text, std::size_t from) {
   return key;
 }
 
-void SortDisplayOrder(std::span<Item> items, TextBase text, unsigned threads) noexcept {
+void SortDisplayOrder(std::span<Item> items, TextBase text, unsigned threads,
+                      const StopRequest* stop) noexcept {
   if (items.size() < 2) return;
-  const Sorter sorter(text);
+  const Sorter sorter(text, stop);
   if (threads == 0) threads = std::min(std::thread::hardware_concurrency(), 8u);
   if (threads >= 2 && items.size() >= kParallelDisplaySortMin) {
     try {

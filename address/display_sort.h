@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "address/sorted_list.h"
+#include "address/stop_request.h"
 
 namespace zofrin {
 
@@ -30,9 +31,10 @@ std::uint64_t FoldedKey(std::string_view text, std::size_t from = 0);
 // std::sort with CompareDisplay gives them. Uses up to `threads` threads (0:
 // as many as the machine has cores, at most a few); falls back to the
 // calling thread alone when no thread can be started. Never throws, and
-// allocates nothing but the threads' bookkeeping.
-void SortDisplayOrder(std::span<sorted_detail::Item> items, TextBase text,
-                      unsigned threads = 0) noexcept;
+// allocates nothing but the threads' bookkeeping. Once `stop` is requested
+// the sort ends soon, the items all there but not in order.
+void SortDisplayOrder(std::span<sorted_detail::Item> items, TextBase text, unsigned threads = 0,
+                      const StopRequest* stop = nullptr) noexcept;
 // The same for texts lying at `text` + offset.
 inline void SortDisplayOrder(std::span<sorted_detail::Item> items, const char* text,
                              unsigned threads = 0) noexcept {

@@ -9,21 +9,29 @@
 namespace zofrin {
 
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
-                           std::span<const std::string_view> addresses) {
+                           std::span<const std::string_view> addresses, const StopRequest* stop) {
   MergeResult result;
   // Room for every address up front: once the set has changed, only the
   // list's insertion can still fail, and then the new keys are taken out
   // of the set again, so list and set end as they were.
   std::vector<std::string_view> fresh;
-  std::vector<std::string_view> present;
   fresh.reserve(addresses.size());
-  present.reserve(addresses.size());
+  // The addresses already present are kept only where items may have to be
+  // deselected; else their count and the last one do.
+  const bool deselect = list.SelectedCount() > 0;
+  std::vector<std::string_view> present;
+  if (deselect) present.reserve(addresses.size());
+  std::string_view lastPresent;
   try {
+    StopPoll poll(stop);
     auto merge = [&](const AddressSet::Probe& probe) {
+      poll.Tick();
       if (set.StoreProbed(probe, {})) {
         fresh.push_back(probe.key);
       } else {
-        present.push_back(probe.key);
+        ++result.present;
+        lastPresent = probe.key;
+        if (deselect) present.push_back(probe.key);
       }
     };
     ForEachProbed(
@@ -31,22 +39,22 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
           for (std::string_view address : addresses) visit(address);
         },
         merge, set);
-    list.InsertMany(fresh);
+    list.InsertMany(fresh, stop);
   } catch (...) {
     for (std::string_view address : fresh) set.Remove(address);
     throw;
   }
   result.fresh = fresh.size();
-  result.present = present.size();
   // Taking an item out and inserting it again leaves it where it was,
   // unselected. An address first met earlier in this call has no old item:
   // its new one is unselected already.
   for (std::string_view address : present) {
+    if (list.SelectedCount() == 0) break;
     const std::size_t index = list.FindByteExact(address);
     if (index != SortedAddressList::npos) list.SetSel(false, index);
   }
-  if (!present.empty()) {
-    const std::size_t index = list.FindByteExact(present.back());
+  if (result.present > 0) {
+    const std::size_t index = list.FindByteExact(lastPresent);
     if (index != SortedAddressList::npos) list.ScrollTo(index);
   }
   return result;
@@ -107,13 +115,77 @@ std::size_t CropSelected(SortedAddressList& list, AddressSet& set) {
   return DeleteWhere(list, set, false);
 }
 
-void RebuildList(SortedAddressList& list, const AddressSet& set) {
+ListPane WithoutItems(const ListPane& pane, bool selected, const StopRequest* stop) {
+  const SortedAddressList& list = pane.list;
+  const std::size_t gone = selected ? list.SelectedCount() : list.Count() - list.SelectedCount();
+  const std::size_t kept = list.Count() - gone;
+  auto goes = [&](std::size_t i) { return list.IsSelected(i) == selected; };
+  ListPane result;
+  auto makeSet = [&] {
+    StopPoll poll(stop);
+    if (kept >= gone) {
+      // A copy without the keys that go.
+      result.set = pane.set;
+      auto remove = [&](const AddressSet::Probe& probe) { result.set.RemoveProbed(probe); };
+      ForEachProbed(
+          [&](auto&& visit) {
+            for (std::size_t i = 0; i < list.Count(); ++i) {
+              poll.Tick();
+              if (goes(i)) visit(list.Text(i));
+            }
+          },
+          remove, result.set);
+      return;
+    }
+    // Few stay: the keys that stay are found in a set of their own and then
+    // stored into a new set chain by chain, last first, which keeps their
+    // order and their values.
+    if (kept == 0) return;
+    AddressSet stays;
+    stays.ShareWith(list.Texts());
+    stays.Reserve(kept, 0);
+    auto store = [&](const AddressSet::Probe& probe) { stays.StoreProbed(probe); };
+    ForEachProbed(
+        [&](auto&& visit) {
+          for (std::size_t i = 0; i < list.Count(); ++i) {
+            poll.Tick();
+            if (!goes(i)) visit(list.Text(i));
+          }
+        },
+        store, stays);
+    AddressSet made;
+    made.ShareWith(pane.set.Texts());
+    made.Reserve(kept, 0);
+    std::vector<std::pair<std::string_view, std::string_view>> chain;
+    for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
+      chain.clear();
+      pane.set.ForEachInBucket(bucket, [&](std::string_view key, std::string_view value) {
+        poll.Tick();
+        if (stays.Contains(key)) chain.emplace_back(key, value);
+      });
+      for (auto entry = chain.rbegin(); entry != chain.rend(); ++entry) {
+        made.Store(entry->first, entry->second);
+      }
+    }
+    // Shared bytes that now hold only a few of the keys are let go.
+    made.CompactTextIfWasteful();
+    result.set = std::move(made);
+  };
+  RunBoth(makeSet, [&] { result.list.TakeKeptOf(list, selected, stop); });
+  return result;
+}
+
+void RebuildList(SortedAddressList& list, const AddressSet& set, const StopRequest* stop) {
   std::vector<std::string_view> keys;
   keys.reserve(set.Count());
-  set.ForEach([&](std::string_view key, std::string_view) { keys.push_back(key); });
+  StopPoll poll(stop);
+  set.ForEach([&](std::string_view key, std::string_view) {
+    poll.Tick();
+    keys.push_back(key);
+  });
   SortedAddressList rebuilt;
   rebuilt.ShareWith(set.Texts());
-  rebuilt.InsertMany(keys);
+  rebuilt.InsertMany(keys, stop);
   list.TakeItems(std::move(rebuilt));
 }
 
@@ -128,7 +200,7 @@ enum class Walk { kUnion, kDifference, kIntersection };
 // up to their first zero byte, which display order does not know): then
 // ListByWalk answers false and does nothing.
 bool ListByWalk(const SortedAddressList& a, const SortedAddressList& b, Walk walk,
-                SortedAddressList& out) {
+                SortedAddressList& out, const StopRequest* stop) {
   if (a.MayHoldZeroBytes() || b.MayHoldZeroBytes()) return false;
   SortedAddressList made;
   made.ShareWith(a.Texts());
@@ -137,7 +209,9 @@ bool ListByWalk(const SortedAddressList& a, const SortedAddressList& b, Walk wal
                : walk == Walk::kDifference ? a.Count()
                                            : std::min(a.Count(), b.Count()));
   std::size_t i = 0, j = 0;
+  StopPoll poll(stop);
   while (i < a.Count() && j < b.Count()) {
+    poll.Tick();
     const int order = SortedAddressList::CompareItems(a, i, b, j);
     if (order < 0) {
       if (walk != Walk::kIntersection) made.AppendItemOf(a, i);
@@ -152,10 +226,16 @@ bool ListByWalk(const SortedAddressList& a, const SortedAddressList& b, Walk wal
     }
   }
   if (walk != Walk::kIntersection) {
-    for (; i < a.Count(); ++i) made.AppendItemOf(a, i);
+    for (; i < a.Count(); ++i) {
+      poll.Tick();
+      made.AppendItemOf(a, i);
+    }
   }
   if (walk == Walk::kUnion) {
-    for (; j < b.Count(); ++j) made.AppendItemOf(b, j);
+    for (; j < b.Count(); ++j) {
+      poll.Tick();
+      made.AppendItemOf(b, j);
+    }
   }
   out.TakeItems(std::move(made));
   return true;
@@ -244,14 +324,26 @@ bool Shift(ListPane& source, ListPane& target) {
   return true;
 }
 
+AddressSet ShiftedSet(const AddressSet& source, const StopRequest* stop) {
+  AddressSet made = source;
+  if (stop != nullptr) {
+    stop->Check();
+    made.RestoreInEnumerationOrder(*stop);
+  } else {
+    made.RestoreInEnumerationOrder();
+  }
+  return made;
+}
+
 namespace {
 
 // The keys of one bucket of `from`, front to back, that `other` holds (with
 // `held`) or lacks (without).
 std::vector<std::string_view> FilterBucket(const AddressSet& from, unsigned bucket,
-                                           const AddressSet& other, bool held) {
+                                           const AddressSet& other, bool held, StopPoll& poll) {
   std::vector<std::string_view> kept;
   auto check = [&](const AddressSet::Probe& probe) {
+    poll.Tick();
     if (other.ContainsProbed(probe) == held) kept.push_back(probe.key);
   };
   ForEachProbed(
@@ -273,10 +365,12 @@ void AppendReversed(std::string& out, const std::vector<std::string_view>& keys)
 }
 
 // FilterBucket for every bucket, the buckets shared out between two cores.
-void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held, BucketKeys& kept) {
+void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held, BucketKeys& kept,
+                   const StopRequest* stop) {
   auto filter = [&](unsigned first, unsigned last) {
+    StopPoll poll(stop);
     for (unsigned bucket = first; bucket < last; ++bucket) {
-      kept[bucket] = FilterBucket(from, bucket, other, held);
+      kept[bucket] = FilterBucket(from, bucket, other, held, poll);
     }
   };
   RunBoth([&] { filter(0, AddressSet::kBuckets / 2); },
@@ -295,8 +389,11 @@ struct SetOperation {
   const AddressSet* from = nullptr;
   const AddressSet* other = nullptr;
   bool held = false;
+  const StopRequest* stop = nullptr;
 
-  SetOperation(Walk walk, const AddressSet& first, const AddressSet& second) {
+  SetOperation(Walk walk, const AddressSet& first, const AddressSet& second,
+               const StopRequest* stopRequest = nullptr)
+      : stop(stopRequest) {
     // No default: the compiler names a kind of operation left out here.
     switch (walk) {
       case Walk::kUnion: base = &first, from = &second, other = &first; return;
@@ -309,7 +406,7 @@ struct SetOperation {
   // The keys stored into `base`, bucket by bucket; the buckets are shared
   // out between two cores.
   void Added(BucketKeys& added, std::size_t& count, std::size_t& bytes) const {
-    if (!held || !other->Empty()) FilterBuckets(*from, *other, held, added);
+    if (!held || !other->Empty()) FilterBuckets(*from, *other, held, added, stop);
     count = bytes = 0;
     for (const auto& keys : added) {
       count += keys.size();
@@ -320,13 +417,22 @@ struct SetOperation {
   // The set itself.
   void MakeSet(AddressSet& result) const {
     AddressSet made;
-    auto store = [&](const AddressSet::Probe& probe) { made.StoreProbed(probe, {}); };
+    StopPoll poll(stop);
+    auto store = [&](const AddressSet::Probe& probe) {
+      poll.Tick();
+      made.StoreProbed(probe, {});
+    };
     if (base) {
       // Storing a key the copy holds keeps its place, so every key of
       // `from` can simply be stored, in one pass, without asking first.
       made = *base;
+      poll.Check();
       made.ShareWith(from->Texts());
-      made.RestoreInEnumerationOrder();
+      if (stop != nullptr) {
+        made.RestoreInEnumerationOrder(*stop);
+      } else {
+        made.RestoreInEnumerationOrder();
+      }
       // Only keys the operand keeps in bytes of its own are copied.
       made.Reserve(made.Count() + from->Count(), from->Texts().OwnSize());
       ForEachProbed(
@@ -405,39 +511,36 @@ namespace {
 // The result of "+", "-" or "*": the set made by `makeSet` on one core
 // while the other walks the two lists for the result's list. Where the walk
 // cannot be trusted, the list is made from the set once it is there.
-template <class MakeSet>
-void Combine(const ListPane& first, const ListPane& second, Walk walk, MakeSet&& makeSet,
-             ListPane& result) {
+void Combine(const ListPane& first, const ListPane& second, Walk walk, ListPane& result,
+             const StopRequest* stop) {
+  if (walk == Walk::kUnion && first.list.Empty() && second.list.Empty()) return;
   ListPane combined;
   bool walked = false;
-  RunBoth([&] { makeSet(combined.set); },
-          [&] { walked = ListByWalk(first.list, second.list, walk, combined.list); });
-  if (!walked) RebuildList(combined.list, combined.set);
+  RunBoth([&] { SetOperation(walk, first.set, second.set, stop).MakeSet(combined.set); },
+          [&] { walked = ListByWalk(first.list, second.list, walk, combined.list, stop); });
+  if (!walked) RebuildList(combined.list, combined.set, stop);
   Replace(result, std::move(combined));
 }
 
 }  // namespace
 
-void Union(const ListPane& first, const ListPane& second, ListPane& result) {
-  if (first.list.Empty() && second.list.Empty()) return;
-  Combine(
-      first, second, Walk::kUnion, [&](AddressSet& set) { UniteSets(first.set, second.set, set); },
-      result);
+void Union(const ListPane& first, const ListPane& second, ListPane& result,
+           const StopRequest* stop) {
+  Combine(first, second, Walk::kUnion, result, stop);
 }
 
-void Difference(const ListPane& first, const ListPane& second, ListPane& result) {
-  Combine(
-      first, second, Walk::kDifference,
-      [&](AddressSet& set) { SubtractSets(first.set, second.set, set); }, result);
+void Difference(const ListPane& first, const ListPane& second, ListPane& result,
+                const StopRequest* stop) {
+  Combine(first, second, Walk::kDifference, result, stop);
 }
 
-void Intersection(const ListPane& first, const ListPane& second, ListPane& result) {
-  Combine(
-      first, second, Walk::kIntersection,
-      [&](AddressSet& set) { IntersectSets(first.set, second.set, set); }, result);
+void Intersection(const ListPane& first, const ListPane& second, ListPane& result,
+                  const StopRequest* stop) {
+  Combine(first, second, Walk::kIntersection, result, stop);
 }
 
-SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
+SplitResult Split(const ListPane& source, ListPane& above, ListPane& below,
+                  const StopRequest* stop) {
   if (source.list.Empty()) return SplitResult::kEmpty;
   if (source.list.SelectedCount() != 1) return SplitResult::kNeedOneSelected;
   const std::size_t k = source.list.CurrentItem();
@@ -454,13 +557,18 @@ SplitResult Split(const ListPane& source, ListPane& above, ListPane& below) {
         top.set.Reserve(k, 0);
         bottom.set.Reserve(source.list.Count() - k, 0);
         std::size_t i = 0;
-        source.list.ForEachText(
-            [&](std::string_view text) { (i++ < k ? top : bottom).set.Store(text, {}); });
+        StopPoll poll(stop);
+        source.list.ForEachText([&](std::string_view text) {
+          poll.Tick();
+          (i++ < k ? top : bottom).set.Store(text, {});
+        });
       },
       [&] {
         top.list.Reserve(k);
         bottom.list.Reserve(source.list.Count() - k);
+        StopPoll poll(stop);
         for (std::size_t i = 0; i < source.list.Count(); ++i) {
+          poll.Tick();
           (i < k ? top : bottom).list.AppendItemOf(source.list, i);
         }
       });

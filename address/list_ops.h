@@ -12,6 +12,7 @@
 #include "address/address_set.h"
 #include "address/list_file.h"
 #include "address/sorted_list.h"
+#include "address/stop_request.h"
 
 namespace zofrin {
 
@@ -30,9 +31,11 @@ struct MergeResult {
 // is taken out and the address inserted again (so it ends unselected), and
 // the address is stored in the set with the empty value. Items not named
 // keep their selection. The list scrolls to where the last address that was
-// already present now stands.
+// already present now stands. A `stop` leaves the list and the keys of the
+// set as they were (a key met may have lost its value, as it would have).
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
-                           std::span<const std::string_view> addresses);
+                           std::span<const std::string_view> addresses,
+                           const StopRequest* stop = nullptr);
 
 // Modify: the item at `index` becomes `text`, as taking the old address
 // out of list and set and then merging `text` in would make it (an item
@@ -45,8 +48,15 @@ void ModifyAddress(ListPane& pane, std::size_t index, std::string_view text);
 std::size_t DeleteSelected(SortedAddressList& list, AddressSet& set);
 std::size_t CropSelected(SortedAddressList& list, AddressSet& set);
 
-// Fills `list` with the keys of `set`, nothing selected.
-void RebuildList(SortedAddressList& list, const AddressSet& set);
+// What DeleteSelected (with `selected`) or CropSelected (without) would make
+// of the pane, made aside without changing it, so that it can be put in its
+// place in one step. Only what stays is built: the set from the keys that
+// stay, or, when most of them stay, as a copy without the others.
+ListPane WithoutItems(const ListPane& pane, bool selected, const StopRequest* stop = nullptr);
+
+// Fills `list` with the keys of `set`, nothing selected; a `stop` leaves it
+// as it was.
+void RebuildList(SortedAddressList& list, const AddressSet& set, const StopRequest* stop = nullptr);
 
 // Reads a list file's bytes into the empty `set` and makes `list` its keys
 // in display order, nothing selected: both at once, each on its own core,
@@ -65,6 +75,9 @@ void RemoveAll(ListPane& pane);
 // held. Nothing happens when the source is empty; answers whether anything
 // moved.
 bool Shift(ListPane& source, ListPane& target);
+// The set Shift gives the target, made aside from the source's set without
+// changing it; Shift's list is the source's list, taken over unselected.
+AddressSet ShiftedSet(const AddressSet& source, const StopRequest* stop = nullptr);
 
 // The set operations on the sets alone, giving the third set exactly as the
 // panes' operations do; the desktop program also rebuilds the list.
@@ -80,15 +93,20 @@ std::string UnionListBytes(const AddressSet& first, const AddressSet& second);
 std::string DifferenceListBytes(const AddressSet& first, const AddressSet& second);
 std::string IntersectionListBytes(const AddressSet& first, const AddressSet& second);
 
-// "+", "-" and "*": List 3 from List 1 and List 2.
-void Union(const ListPane& first, const ListPane& second, ListPane& result);
-void Difference(const ListPane& first, const ListPane& second, ListPane& result);
-void Intersection(const ListPane& first, const ListPane& second, ListPane& result);
+// "+", "-" and "*": List 3 from List 1 and List 2. A `stop` leaves all
+// three as they were.
+void Union(const ListPane& first, const ListPane& second, ListPane& result,
+           const StopRequest* stop = nullptr);
+void Difference(const ListPane& first, const ListPane& second, ListPane& result,
+                const StopRequest* stop = nullptr);
+void Intersection(const ListPane& first, const ListPane& second, ListPane& result,
+                  const StopRequest* stop = nullptr);
 
 enum class SplitResult { kDone, kEmpty, kNeedOneSelected };
 // "/": the items above the one selected item of `source` go to `above`, it
 // and those below it to `below`. An empty source or a selection of other
-// than one item changes nothing.
-SplitResult Split(const ListPane& source, ListPane& above, ListPane& below);
+// than one item changes nothing, and so does a `stop`.
+SplitResult Split(const ListPane& source, ListPane& above, ListPane& below,
+                  const StopRequest* stop = nullptr);
 
 }  // namespace zofrin

@@ -208,13 +208,15 @@ std::size_t SortedAddressList::Insert(std::string_view text) {
   return index;
 }
 
-void SortedAddressList::InsertMany(std::span<const std::string_view> texts) {
+void SortedAddressList::InsertMany(std::span<const std::string_view> texts,
+                                   const StopRequest* stop) {
   if (texts.empty()) return;
   std::size_t bytes = 0;
   for (std::string_view text : texts) bytes += text.size();
   m_text.Reserve(bytes);
   const std::size_t old = m_items.size();
   m_items.reserve(old + texts.size());
+  const TextStore::Mark mark = m_text.Marked();
   for (std::string_view text : texts) m_items.push_back(MakeItem(text));
   auto less = [this](const Item& a, const Item& b) { return Less(a, b); };
   // Display order is total (texts compare equal only when their bytes are),
@@ -223,7 +225,14 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts) {
   // display order already, such as a part of another list, are not sorted
   // again.
   const std::span<Item> added = std::span<Item>(m_items).subspan(old);
-  if (!std::is_sorted(added.begin(), added.end(), less)) SortDisplayOrder(added, m_text.Base());
+  if (!std::is_sorted(added.begin(), added.end(), less)) {
+    SortDisplayOrder(added, m_text.Base(), 0, stop);
+    if (stop != nullptr && stop->Requested()) {
+      m_items.resize(old);
+      m_text.Rewind(mark);
+      stop->Throw();
+    }
+  }
   std::inplace_merge(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(old),
                      m_items.end(), less);
   Changed();
@@ -260,6 +269,38 @@ void SortedAddressList::AppendItemOf(const SortedAddressList& other, std::size_t
   item.offset = m_text.PlaceFrom(other.m_text, item.offset, item.length);
   item.selected = 0;
   m_items.push_back(item);
+  Changed();
+}
+
+void SortedAddressList::TakeKeptOf(const SortedAddressList& from, bool selected,
+                                   const StopRequest* stop) {
+  SortedAddressList made;
+  std::size_t count = 0, ownBytes = 0;
+  for (const Item& item : from.m_items) {
+    if ((item.selected != 0) == selected) continue;
+    ++count;
+    if (item.offset.Block() == 0) ownBytes += item.length;
+  }
+  if (count > 0) made.m_text.ShareWith(from.m_text);
+  made.m_items.reserve(count);
+  made.m_text.Reserve(ownBytes);
+  StopPoll poll(stop);
+  for (Item item : from.m_items) {
+    if ((item.selected != 0) == selected) continue;
+    poll.Tick();
+    item.offset = made.m_text.PlaceFrom(from.m_text, item.offset, item.length);
+    made.m_items.push_back(item);
+  }
+  made.m_selected = selected ? 0 : count;
+  made.m_top = from.m_top;
+  made.m_pageRows = from.m_pageRows;
+  m_items.swap(made.m_items);
+  std::swap(m_text, made.m_text);
+  m_selected = made.m_selected;
+  m_top = made.m_top;
+  m_pageRows = made.m_pageRows;
+  // Shared bytes that now hold only a few of the texts are let go.
+  CompactIfWasteful();
   Changed();
 }
 

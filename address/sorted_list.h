@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "address/stop_request.h"
 #include "address/text_store.h"
 
 namespace zofrin {
@@ -86,7 +87,8 @@ class SortedAddressList {
   // of the other items stays. Answers the new item's index.
   std::size_t Insert(std::string_view text);
   // Inserts many texts at once; same result as inserting them one by one.
-  void InsertMany(std::span<const std::string_view> texts);
+  // A `stop` heard while they are sorted leaves the list as it was.
+  void InsertMany(std::span<const std::string_view> texts, const StopRequest* stop = nullptr);
   // The same for the texts of a batch, which is left empty.
   void InsertBatch(SortedBatch& batch);
   // Texts inserted from now on that lie in the bytes `texts` shares are
@@ -96,6 +98,11 @@ class SortedAddressList {
   const TextStore& Texts() const { return m_text; }
   // Room for `count` more items.
   void Reserve(std::size_t count) { m_items.reserve(m_items.size() + count); }
+  // Makes this list the items of `from` that from.DeleteWhere(selected)
+  // would leave, with their selection and the first item shown, without
+  // changing `from`. Its texts stay where `from` shares them. A `stop`
+  // leaves this list as it was.
+  void TakeKeptOf(const SortedAddressList& from, bool selected, const StopRequest* stop = nullptr);
   // Appends item `index` of `other`, unselected, as the last item; it must
   // not sort before the item there.
   void AppendItemOf(const SortedAddressList& other, std::size_t index);

@@ -172,6 +172,19 @@ class TextStore {
     return offset.Block() != 0 ? nullptr : m_own.data() + offset.Place();
   }
 
+  // Where the own bytes end and how many bytes are used, to go back to.
+  struct Mark {
+    std::size_t own;
+    std::size_t used;
+  };
+  Mark Marked() const { return {m_own.size(), m_used}; }
+  // Drops every text placed since `mark` was taken (with no Compact, Clear
+  // or Release in between). Cannot fail.
+  void Rewind(Mark mark) noexcept {
+    m_own.resize(mark.own);
+    m_used = mark.used;
+  }
+
   // Notes that `bytes` bytes of text are no longer used.
   void Release(std::size_t bytes) noexcept { m_used -= bytes; }
   // Bytes of text in use, and bytes held in all.

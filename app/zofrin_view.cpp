@@ -226,8 +226,8 @@ void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
   // A transfer marks the list modified even when nothing came; a Cancel
   // leaves the list and the flag as they were.
   if (!addresses.empty() &&
-      !ChangeAside(texts::kTransferStep, [&](zofrin::ListPane& data, JobProgress&) {
-        MergeAddresses(data.list, data.set, addresses);
+      !ChangeAside(texts::kTransferStep, [&](zofrin::ListPane& data, JobProgress& progress) {
+        MergeAddresses(data.list, data.set, addresses, &progress);
         return true;
       })) {
     return;
@@ -262,7 +262,7 @@ void CZofrinView::OnExtractFromClipboard() {
             ForEachAddress(text, rule, [&](std::string_view address) { found.push_back(address); });
             if (found.empty()) return false;
             progress.CheckCancel();
-            MergeAddresses(data.list, data.set, found);
+            MergeAddresses(data.list, data.set, found, &progress);
             return true;
           })) {
     return;
@@ -282,20 +282,26 @@ void CZofrinView::OnUnselectAll() {
 
 void CZofrinView::OnInvertSelection() { Model().InvertSelection(); }
 
-void CZofrinView::OnDelete() {
-  if (ChangeAside(texts::kDeleteStep, [](zofrin::ListPane& data, JobProgress&) {
-        return DeleteSelected(data.list, data.set) > 0;
-      })) {
-    m_document->SetModifiedFlag();
+bool CZofrinView::RemoveAside(const char* step, bool selected) {
+  AddressListModel& model = Model();
+  const zofrin::SortedAddressList& list = model.List();
+  if ((selected ? list.SelectedCount() : list.Count() - list.SelectedCount()) == 0) return false;
+  zofrin::ListPane left;
+  if (JobRunner::Run(window(), FromProgramText(texts::kAppName), step, [&](JobProgress& progress) {
+        left = WithoutItems(model.Data(), selected, &progress);
+      }) != JobRunner::Outcome::kDone) {
+    return false;
   }
+  model.Replace(std::move(left));
+  return true;
+}
+
+void CZofrinView::OnDelete() {
+  if (RemoveAside(texts::kDeleteStep, true)) m_document->SetModifiedFlag();
 }
 
 void CZofrinView::OnCrop() {
-  if (ChangeAside(texts::kCropStep, [](zofrin::ListPane& data, JobProgress&) {
-        return CropSelected(data.list, data.set) > 0;
-      })) {
-    m_document->SetModifiedFlag();
-  }
+  if (RemoveAside(texts::kCropStep, false)) m_document->SetModifiedFlag();
 }
 
 bool CZofrinView::IsEnabled(commands::Id id) const {

@@ -107,6 +107,9 @@ class CZofrinView : public QWidget {
   // Cancel, or a failure, leaves the list as it was.
   template <class Change>
   bool ChangeAside(const char* step, Change&& change);
+  // Delete (`selected`) or Crop as a job that builds only what stays, put
+  // in place once made; answers whether anything went.
+  bool RemoveAside(const char* step, bool selected);
   void CopyGroup(bool commas);
   QPoint KeyboardMenuPoint() const;
 

@@ -86,10 +86,7 @@ void TimeOnce(benchmark::State& state, Setup&& setup, Work&& work) {
   }
 }
 
-struct Pane {
-  SortedAddressList list;
-  AddressSet set;
-};
+using Pane = ListPane;
 
 // A pane holding the first list of `count` addresses, every other item
 // selected when `everyOther`.
@@ -288,6 +285,30 @@ void Crop(benchmark::State& state, std::size_t count) {
       [&](Pane& pane) { CropSelected(pane.list, pane.set); });
 }
 
+// Delete and Crop made aside, as the desktop program makes them while the
+// list stays shown, beside the copy that they were once made on.
+void DeleteAside(benchmark::State& state, std::size_t count) {
+  TimeOnce(
+      state, [&] { return MakePane(count, true); },
+      [&](Pane& pane) { benchmark::DoNotOptimize(WithoutItems(pane, true)); });
+}
+
+void CropAside(benchmark::State& state, std::size_t count) {
+  TimeOnce(
+      state, [&] { return MakePane(count, true); },
+      [&](Pane& pane) { benchmark::DoNotOptimize(WithoutItems(pane, false)); });
+}
+
+void CopyThenDelete(benchmark::State& state, std::size_t count) {
+  TimeOnce(
+      state, [&] { return MakePane(count, true); },
+      [&](Pane& pane) {
+        Pane copy = pane;
+        DeleteSelected(copy.list, copy.set);
+        benchmark::DoNotOptimize(copy);
+      });
+}
+
 // ---- the scanner ----------------------------------------------------------
 
 constexpr std::size_t kScanSize = 64u << 20;
@@ -437,6 +458,9 @@ void RegisterListBenchmarks(std::size_t count) {
       {"SortedList/InvertSelection", Invert},
       {"SortedList/DeleteSelected(everyOther)", Delete},
       {"SortedList/CropSelected(everyOther)", Crop},
+      {"Pane/DeleteAside(everyOther)", DeleteAside},
+      {"Pane/CropAside(everyOther)", CropAside},
+      {"Pane/CopyThenDelete(everyOther)", CopyThenDelete},
   };
   for (const Entry& entry : kEntries) {
     const std::string name = std::string(entry.name) + "/" + SizeName(count);

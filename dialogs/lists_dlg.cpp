@@ -255,11 +255,8 @@ void CListsDlg::OnRemove(int pane) {
   AddressListModel& model = Model(pane);
   if (model.List().SelectedCount() == 0) return;
   ListPane left;
-  if (!RunJob(texts::kRemoveStep, [&](JobProgress& progress) {
-        left = model.Data();
-        progress.CheckCancel();
-        RemoveSelected(left);
-      })) {
+  if (!RunJob(texts::kRemoveStep,
+              [&](JobProgress& progress) { left = WithoutItems(model.Data(), true, &progress); })) {
     return;
   }
   model.Replace(std::move(left));
@@ -267,18 +264,17 @@ void CListsDlg::OnRemove(int pane) {
 
 void CListsDlg::Shift(int source, int target) {
   if (Model(source).Empty()) return;
-  // The source's copy is moved aside; both panes change only once it is
-  // made.
-  ListPane moved;
-  if (!RunJob(texts::kShiftStep, [&](JobProgress& progress) {
-        ListPane copy = Model(source).Data();
-        progress.CheckCancel();
-        zofrin::Shift(copy, moved);
-      })) {
+  // Only the target's set is made aside; the source's list is then taken
+  // over as it is, and both panes change in one step.
+  AddressSet set;
+  if (!RunJob(texts::kShiftStep,
+              [&](JobProgress& progress) { set = ShiftedSet(Model(source).Set(), &progress); })) {
     return;
   }
+  ListPane moved = Model(source).Take();
+  moved.set = std::move(set);
+  moved.list.SetSelRange(false, 0, moved.list.Count() - 1);
   Model(target).Replace(std::move(moved));
-  Model(source).Clear();
 }
 
 void CListsDlg::OnShift1To2() { Shift(1, 2); }
@@ -288,10 +284,12 @@ void CListsDlg::OnShift2To3() { Shift(2, 3); }
 void CListsDlg::OnShift3To1() { Shift(3, 1); }
 void CListsDlg::OnShift3To2() { Shift(3, 2); }
 
-void CListsDlg::Combine(void (*operation)(const ListPane&, const ListPane&, ListPane&)) {
+void CListsDlg::Combine(void (*operation)(const ListPane&, const ListPane&, ListPane&,
+                                          const StopRequest*)) {
   ListPane result;
-  if (!RunJob(texts::kCombineStep,
-              [&](JobProgress&) { operation(Model(1).Data(), Model(2).Data(), result); })) {
+  if (!RunJob(texts::kCombineStep, [&](JobProgress& progress) {
+        operation(Model(1).Data(), Model(2).Data(), result, &progress);
+      })) {
     return;
   }
   Model(3).Replace(std::move(result));
@@ -314,7 +312,8 @@ void CListsDlg::OnSplit() {
     return;
   }
   ListPane above, below;
-  if (!RunJob(texts::kSplitStep, [&](JobProgress&) { Split(Model(1).Data(), above, below); })) {
+  if (!RunJob(texts::kSplitStep,
+              [&](JobProgress& progress) { Split(Model(1).Data(), above, below, &progress); })) {
     return;
   }
   Model(2).Replace(std::move(above));

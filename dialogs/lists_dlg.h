@@ -62,7 +62,7 @@ class CListsDlg : public QDialog {
   // end (not cancelled). The work makes its results aside.
   bool RunJob(const char* step, const std::function<void(JobProgress&)>& work);
   // "+", "-" and "*": List 3 made aside from List 1 and List 2.
-  void Combine(void (*operation)(const ListPane&, const ListPane&, ListPane&));
+  void Combine(void (*operation)(const ListPane&, const ListPane&, ListPane&, const StopRequest*));
   void Refresh(int pane);
   // Every count line and pane shown again from the lists.
   void RefreshAll();

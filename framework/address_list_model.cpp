@@ -40,4 +40,12 @@ void AddressListModel::Replace(ListPane&& data) noexcept {
 
 void AddressListModel::Clear() noexcept { Replace(ListPane{}); }
 
+ListPane AddressListModel::Take() noexcept {
+  ListPane taken;
+  std::swap(taken.set, m_data.set);
+  taken.list.TakeItems(std::move(m_data.list));
+  emit changed();
+  return taken;
+}
+
 }  // namespace zofrin

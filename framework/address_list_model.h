@@ -53,6 +53,8 @@ class AddressListModel : public QObject {
   // the old ones go. Cannot fail.
   void Replace(ListPane&& data) noexcept;
   void Clear() noexcept;
+  // Takes the list and set out, leaving the model empty. Cannot fail.
+  ListPane Take() noexcept;
 
  signals:
   // The items, the selection or the scroll position changed.

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <string>
 
+#include "address/stop_request.h"
+
 class QWidget;
 
 namespace zofrin {
@@ -32,9 +34,13 @@ namespace zofrin {
 struct JobCancelled {};
 
 // What the work tells the progress window, and the Cancel it hears. The
-// work's thread writes, the interface thread reads.
-class JobProgress {
+// work's thread writes, the interface thread reads. The core's long steps
+// hear Cancel through it as a StopRequest.
+class JobProgress final : public StopRequest {
  public:
+  bool Requested() const noexcept override { return m_cancel; }
+  [[noreturn]] void Throw() const override { throw JobCancelled{}; }
+
   // What is being done now (say the file being read); a `const char*` is
   // program text.
   void SetStep(const QString& step);

@@ -116,6 +116,8 @@ TEST(ListOpsAllocationTest, EveryOperationChangesWholeOrNotAtAll) {
       {"delete", [](Panes& p) { DeleteSelected(p.pane[0].list, p.pane[0].set); }, false},
       {"crop", [](Panes& p) { CropSelected(p.pane[0].list, p.pane[0].set); }, false},
       {"remove all", [](Panes& p) { RemoveAll(p.pane[1]); }, false},
+      {"delete aside", [](Panes& p) { p.pane[2] = WithoutItems(p.pane[0], true); }, true},
+      {"crop aside", [](Panes& p) { p.pane[2] = WithoutItems(p.pane[0], false); }, true},
   };
   for (const auto& op : operations) {
     SCOPED_TRACE(op.name);

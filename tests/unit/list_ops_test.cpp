@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -191,6 +193,8 @@ TEST_F(ListOpsRandomTest, DeleteAndCropEqualRemovingOneByOne) {
           selected ? DeleteSelected(bulk.list, bulk.set) : CropSelected(bulk.list, bulk.set);
       ASSERT_EQ(got, RemoveOneByOne(single.list, single.set, selected));
       ASSERT_EQ(Describe(bulk), Describe(single)) << Describe(start);
+      // Made aside, by whichever way suits how many stay.
+      ASSERT_EQ(Describe(WithoutItems(start, selected)), Describe(single)) << Describe(start);
     }
   }
 }
@@ -199,18 +203,25 @@ TEST_F(ListOpsRandomTest, ShiftEqualsMovingOneByOne) {
   for (int round = 0; round < 300; ++round) {
     ListPane source = AnyPane(), target = AnyPane();
     ListPane source2 = source, target2 = target;
+    const std::string aside = Describe(ShiftedSet(source.set));
+    const bool moves = !source.list.Empty();
     ASSERT_EQ(Shift(source, target), ShiftOneByOne(source2, target2));
     ASSERT_EQ(Describe(source), Describe(source2));
     ASSERT_EQ(Describe(target), Describe(target2));
+    // The set made aside is the one a moved source gives the target.
+    if (moves) {
+      ASSERT_EQ(aside, Describe(target.set));
+    }
   }
 }
 
 TEST_F(ListOpsRandomTest, SetOperationsEqualTheirOneByOneRules) {
-  using Bulk = void (*)(const ListPane&, const ListPane&, ListPane&);
+  using Bulk = void (*)(const ListPane&, const ListPane&, ListPane&, const StopRequest*);
+  using Single = void (*)(const ListPane&, const ListPane&, ListPane&);
   const struct {
     const char* name;
     Bulk bulk;
-    Bulk single;
+    Single single;
   } operations[] = {{"union", Union, UnionOneByOne},
                     {"difference", Difference, DifferenceOneByOne},
                     {"intersection", Intersection, IntersectionOneByOne}};
@@ -229,7 +240,7 @@ TEST_F(ListOpsRandomTest, SetOperationsEqualTheirOneByOneRules) {
     const ListPane result = AnyPane();
     for (const auto& op : operations) {
       ListPane got = result, want = result;
-      op.bulk(first, second, got);
+      op.bulk(first, second, got, nullptr);
       op.single(first, second, want);
       ASSERT_EQ(Describe(got), Describe(want))
           << op.name << " of " << Describe(first) << " and " << Describe(second);
@@ -463,6 +474,73 @@ TEST(ListOpsTest, LoadPaneReplacesOrLeavesThePaneAsItWas) {
   EXPECT_TRUE(LoadPane(pane, good).Ok());
   EXPECT_EQ(Describe(pane.list), "[Ann@example.com, ann@example.com]");
   EXPECT_EQ(pane.set.Value("ann@example.com"), "v");
+}
+
+// A stop that is requested from the `after`th time it is asked on.
+class StopAfter final : public StopRequest {
+ public:
+  struct Stopped {};
+  explicit StopAfter(int after) : m_left(after) {}
+  bool Requested() const noexcept override { return m_left.fetch_sub(1) <= 0; }
+  [[noreturn]] void Throw() const override { throw Stopped{}; }
+
+ private:
+  mutable std::atomic<int> m_left;
+};
+
+// Long steps hear a stop while they run, however far they got, and leave
+// their operands and the pane they would fill as they were. The panes are
+// a few times as long as the loops wait between checks.
+TEST(ListOpsTest, StoppedStepsLeaveEverythingAsItWas) {
+  auto many = [](const char* tag, std::size_t count, std::size_t step) {
+    ListPane pane;
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0; i < count; ++i) {
+      addresses.push_back(std::to_string((i * 7919) % count * step) + tag);
+      pane.set.Store(addresses.back());
+    }
+    // Out of display order, so that the list's sort is stopped too.
+    pane.list.InsertMany(std::vector<std::string_view>(addresses.begin(), addresses.end()));
+    pane.list.SetSel(true, count / 2);
+    return pane;
+  };
+  const std::size_t n = 3 * kStopPollInterval;
+  const ListPane first = many("@x.org", n, 2), second = many("@x.org", n, 3);
+  std::vector<std::string> fresh;
+  for (std::size_t i = 0; i < n; ++i) fresh.push_back(std::to_string(i * 5 % n) + "@y.org");
+  const std::vector<std::string_view> addresses(fresh.begin(), fresh.end());
+
+  using Step = std::function<void(ListPane & target, const StopRequest&)>;
+  const std::pair<const char*, Step> steps[] = {
+      {"union", [&](ListPane& t, const StopRequest& s) { Union(first, second, t, &s); }},
+      {"difference", [&](ListPane& t, const StopRequest& s) { Difference(first, second, t, &s); }},
+      {"intersection",
+       [&](ListPane& t, const StopRequest& s) { Intersection(first, second, t, &s); }},
+      {"split",
+       [&](ListPane& t, const StopRequest& s) {
+         ListPane other = PaneOf({"b@x.org"});
+         Split(first, t, other, &s);
+       }},
+      {"delete", [&](ListPane& t, const StopRequest& s) { t = WithoutItems(first, true, &s); }},
+      {"crop", [&](ListPane& t, const StopRequest& s) { t = WithoutItems(second, false, &s); }},
+      {"shifted set",
+       [&](ListPane& t, const StopRequest& s) { t.set = ShiftedSet(first.set, &s); }},
+      {"merge",
+       [&](ListPane& t, const StopRequest& s) { MergeAddresses(t.list, t.set, addresses, &s); }},
+  };
+  const std::string firstBefore = Describe(first), secondBefore = Describe(second);
+  for (const auto& [name, step] : steps) {
+    for (int after : {0, 1, 3}) {
+      SCOPED_TRACE(std::string(name) + " stopped after " + std::to_string(after));
+      ListPane target = PaneOf({"old@x.org", "Old@x.org"});
+      const std::string before = Describe(target);
+      const StopAfter stop(after);
+      EXPECT_THROW(step(target, stop), StopAfter::Stopped);
+      EXPECT_EQ(Describe(target), before);
+      EXPECT_EQ(Describe(first), firstBefore);
+      EXPECT_EQ(Describe(second), secondBefore);
+    }
+  }
 }
 
 }  // namespace
