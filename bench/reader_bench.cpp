@@ -1,8 +1,10 @@
 // What a screen reader asks of a list pane, timed call by call at 1,000,000
 // and 10,000,000 addresses (offscreen, through QAccessible as the AT-SPI
 // bridge asks it): the list's size, role and description, the focused item
-// after End, its name, states and place, the selection count, the selected
-// rows with every item selected, and a thousand items' names. Each figure is
+// after End, its name, states and place, the cell at a row and a cell's row,
+// column and headers, the selection count, whether a row is selected, the
+// selected cells and rows (with every item selected too), and a thousand
+// items' names. Each figure is
 // the median of several calls. The peer is the toolkit's own list
 // (QListWidget) holding the same addresses, at 1,000,000 only: filling it
 // with ten million takes longer than any of this.
@@ -133,6 +135,22 @@ void Run(std::size_t count) {
        [&] { (void)peer->indexOfChild(peer->child(last)); }},
       {"selected count", [&] { (void)list->tableInterface()->selectedCellCount(); },
        [&] { (void)peer->tableInterface()->selectedCellCount(); }},
+      {"cell at (last row, 0)", [&] { (void)list->tableInterface()->cellAt(last, 0); },
+       [&] { (void)peer->tableInterface()->cellAt(last, 0); }},
+      {"last cell: row, column, headers",
+       [&] {
+         auto* cell = list->child(last)->tableCellInterface();
+         (void)cell->rowIndex(), (void)cell->columnIndex(), (void)cell->columnHeaderCells();
+       },
+       [&] {
+         auto* cell = peer->child(last)->tableCellInterface();
+         if (cell)
+           (void)cell->rowIndex(), (void)cell->columnIndex(), (void)cell->columnHeaderCells();
+       }},
+      {"last row selected?", [&] { (void)list->tableInterface()->isRowSelected(last); },
+       [&] { (void)peer->tableInterface()->isRowSelected(last); }},
+      {"selected cells", [&] { (void)list->tableInterface()->selectedCells(); },
+       [&] { (void)peer->tableInterface()->selectedCells(); }},
       {"1,000 items' names",
        [&] {
          for (int i = 0; i < 1000; ++i) name(list->child(last - i));
@@ -151,6 +169,8 @@ void Run(std::size_t count) {
        [&] { (void)peer->tableInterface()->selectedCellCount(); }},
       {"all selected: selected rows", [&] { (void)list->tableInterface()->selectedRows(); },
        [&] { (void)peer->tableInterface()->selectedRows(); }},
+      {"all selected: selected cells", [&] { (void)list->tableInterface()->selectedCells(); },
+       [&] { (void)peer->tableInterface()->selectedCells(); }},
       {"all selected: description", [&] { (void)list->text(QAccessible::Description); },
        [&] { (void)peer->text(QAccessible::Description); }},
   };

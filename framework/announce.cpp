@@ -1,6 +1,7 @@
 #include "framework/announce.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -41,6 +42,57 @@ Restorer& TheRestorer() {
   return restorer;
 }
 
+constexpr char kNotificationName[] = "zofrinNotification";
+
+// A notification tells the application as its parent, not the window it
+// lies in: a reader would speak a dialog's title and every label in it
+// before the text.
+class NotificationAccessible : public QAccessibleWidget {
+ public:
+  explicit NotificationAccessible(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::Notification) {}
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(qApp);
+  }
+};
+
+QAccessibleInterface* NotificationFactory(const QString& key, QObject* object) {
+  if (key == QLatin1String("QWidget") && object->objectName() == QLatin1String(kNotificationName)) {
+    return new NotificationAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
+}
+
+// The notification of `window`, made on first use: one pixel that draws
+// nothing, takes no clicks and no focus.
+QWidget* NotificationOf(QWidget* window) {
+  if (auto* made = window->findChild<QWidget*>(QLatin1String(kNotificationName),
+                                               Qt::FindDirectChildrenOnly)) {
+    return made;
+  }
+  static const bool installed = [] {
+    QAccessible::installFactory(&NotificationFactory);
+    return true;
+  }();
+  (void)installed;
+  auto* notification = new QWidget(window);
+  notification->setObjectName(QLatin1String(kNotificationName));
+  notification->setAttribute(Qt::WA_TransparentForMouseEvents);
+  notification->setFocusPolicy(Qt::NoFocus);
+  notification->setGeometry(0, 0, 1, 1);
+  notification->hide();
+  return notification;
+}
+
+// Shows `text` in the notification of the focus's window: a screen reader
+// speaks a notification as it appears.
+void Notify(QWidget* focus, const QString& text) {
+  QWidget* notification = NotificationOf(focus->window());
+  notification->hide();
+  notification->setAccessibleName(text);
+  notification->show();
+}
+
 QWidget* SettledFocus() {
   QWidget* focus = QApplication::focusWidget();
   if (!focus || !focus->isVisible() || !focus->isActiveWindow()) return nullptr;
@@ -68,7 +120,10 @@ void Announce(const QString& text) {
   if (!QAccessible::isActive() || text.isEmpty()) return;
   QTimer::singleShot(0, qApp, [text] {
     if (QWidget* focus = SettledFocus()) {
+      // The focus stays where it is: the description is there for Where
+      // Am I, the notification is what is heard.
       SayOn(focus, text);
+      Notify(focus, text);
       return;
     }
     // The focus is on its way (a window is being activated): the text

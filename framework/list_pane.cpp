@@ -127,6 +127,7 @@ void CListPane::NotifyItems() {
   if (!Listened()) return;
   if (m_list->ItemsStamp() != m_toldItems) {
     m_toldItems = m_list->ItemsStamp();
+    ListPaneAccessible::Renew(this);
     QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
     // The item a screen reader held as its focus is gone with the old

@@ -54,8 +54,8 @@ class PaneItemAccessible : public QAccessibleInterface, public QAccessibleTableC
     return QRect(viewport->mapToGlobal(row.topLeft()), row.size());
   }
   QAccessible::Role role() const override {
-    return ListPaneAccessible::ReadsAsTable(m_pane.data()) ? QAccessible::Cell
-                                                           : QAccessible::ListItem;
+    const auto* list = static_cast<const ListPaneAccessible*>(parent());
+    return list && list->Table() ? QAccessible::Cell : QAccessible::ListItem;
   }
   QAccessible::State state() const override {
     QAccessible::State state;
@@ -114,8 +114,15 @@ void InstallListPaneAccessibility() {
 }
 
 ListPaneAccessible::ListPaneAccessible(CListPane* pane)
-    : QAccessibleWidget(pane, QAccessible::List) {
+    : QAccessibleWidget(pane, QAccessible::List), m_table(ReadsAsTable(pane)) {
   pane->NoteReader();
+}
+
+void ListPaneAccessible::Renew(CListPane* pane) {
+  auto* made = static_cast<ListPaneAccessible*>(QAccessible::queryAccessibleInterface(pane));
+  if (made && made->Table() != ReadsAsTable(pane)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
 }
 
 ListPaneAccessible::~ListPaneAccessible() { ForgetItems(); }
@@ -133,7 +140,7 @@ bool ListPaneAccessible::ReadsAsTable(const CListPane* pane) {
 }
 
 QAccessible::Role ListPaneAccessible::role() const {
-  return ReadsAsTable(Pane()) ? QAccessible::Table : QAccessible::List;
+  return m_table ? QAccessible::Table : QAccessible::List;
 }
 
 void ListPaneAccessible::ForgetItems() const {

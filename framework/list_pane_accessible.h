@@ -82,6 +82,14 @@ class ListPaneAccessible : public QAccessibleWidget, public QAccessibleTableInte
   static constexpr std::size_t kMostListed = 1000;
   // Whether `pane` reads as a table of one column rather than a list.
   static bool ReadsAsTable(const CListPane* pane);
+  // Whether this interface reads as a table: fixed for its life, since a
+  // screen reader keeps the role it read first.
+  bool Table() const { return m_table; }
+  // Makes `pane` a new interface, under a new identity, when its item count
+  // has crossed between a list's and a table's since its interface was
+  // made: the reader then learns the role afresh. Without it a reader that
+  // met an empty list and then holds ten million items walks them all.
+  static void Renew(CListPane* pane);
 
  private:
   CListPane* Pane() const;
@@ -97,6 +105,7 @@ class ListPaneAccessible : public QAccessibleWidget, public QAccessibleTableInte
     QAccessible::Id id;
     std::uint64_t used;
   };
+  const bool m_table;
   mutable std::unordered_map<int, Kept> m_items;
   mutable std::uint64_t m_stamp = 0;
   mutable std::uint64_t m_clock = 0;

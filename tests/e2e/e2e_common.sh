@@ -2,21 +2,41 @@
 # program started with an isolated home, waiting for windows, screenshots.
 # The sourcing script sets $zofrin and $output first. Exits with status 77
 # (skipped) when Xvfb or xdotool is missing.
+#
+# A script that sets e2e_bus=session before sourcing runs whole on a session
+# bus of its own (it is started again under dbus-run-session); with
+# e2e_bus=accessibility that bus also carries the desktop's accessibility
+# bus (at-spi2-core), and the program offers its accessibility tree on it.
+
+skip() {
+  echo "SKIP: $* is not installed"
+  exit 77
+}
 
 for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
+  command -v "$tool" >/dev/null || skip "$tool"
 done
+if [ -n "${e2e_bus:-}" ]; then
+  command -v dbus-run-session >/dev/null || skip dbus-run-session
+  if [ "$e2e_bus" = accessibility ] && [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
+    skip at-spi2-core
+  fi
+  # The sourcing script's own arguments go with it.
+  if [ -z "${ZOFRIN_E2E_PRIVATE_BUS:-}" ]; then
+    exec env ZOFRIN_E2E_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
+  fi
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zofrin-e2e.XXXXXX")
 xvfb_pid=
 app_pid=
 display_ready=
 
+# Processes of the sourcing script's own, ended with the program.
+extra_pids=
+
 cleanup() {
-  for pid in $app_pid $xvfb_pid; do
+  for pid in $app_pid $extra_pids $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
@@ -135,3 +155,10 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 display_ready=1
 echo "X server on $DISPLAY"
 
+if [ "${e2e_bus:-}" = accessibility ]; then
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  extra_pids+=" $!"
+  # Qt offers its tree to AT-SPI once a screen reader says it runs; the
+  # program is told to offer it from the start.
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi

@@ -1,28 +1,27 @@
 #!/usr/bin/env bash
 # The program as a blind user hears it: Orca itself runs on the accessibility
 # bus of a session bus of its own and writes what it speaks to its debug
-# log. End in a long list speaks the last address, Find speaks the address
-# found and Down goes on from it, and the help window's lines are read with
-# the arrow keys.
+# log. End in a long list speaks the last address; Find speaks the address
+# found and Down goes on from it; in the lists dialog a Load and "-" speak
+# the count they changed while the focus stays on the button, and Transfer
+# the main list's; the help window's lines are read with the arrow keys, and
+# say-all reads on through them.
 #
 # Usage: orca_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER [ZOFRIN_CLI]
 # Exit status 77 (skipped) when Xvfb, xdotool, dbus-run-session, the AT-SPI
 # bus or Orca is missing.
 set -euo pipefail
 
-if ! command -v dbus-run-session >/dev/null || ! command -v orca >/dev/null ||
-  [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
-  echo "SKIP: dbus-run-session, at-spi2-core or orca is not installed"
+if ! command -v orca >/dev/null; then
+  echo "SKIP: orca is not installed"
   exit 77
-fi
-if [ -z "${ZOFRIN_E2E_PRIVATE_BUS:-}" ]; then
-  exec env ZOFRIN_E2E_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 
 zofrin=$1
 helper=$2
 output=$3
 
+e2e_bus=accessibility
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 # Two thousand addresses: more than a screen reader could count one by one
@@ -31,9 +30,9 @@ lists="$work/lists"
 mkdir -p "$lists"
 mapfile -t many < <(for ((i = 10000; i < 12000; i++)); do echo "a$i@example.com"; done)
 "$helper" make "$lists/long.lse" "${many[@]}" zed@example.com
+"$helper" make "$lists/one.lse" ann@example.com bob@example.org carl@example.net
+"$helper" make "$lists/two.lse" bob@example.org
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-bus_pid=$!
 log="$work/orca.log"
 mkdir -p "$work/orca"
 # Orca's own settings, fresh. No speech server is started: Orca logs what
@@ -41,17 +40,44 @@ mkdir -p "$work/orca"
 SPEECHD_ADDRESS="unix_socket:$work/no-speech-server" \
   orca --replace -u "$work/orca" --debug-file="$log" >"$work/orca.out" 2>&1 &
 orca_pid=$!
-trap 'kill $orca_pid $bus_pid 2>/dev/null || true; cleanup' EXIT
+extra_pids+=" $orca_pid"
 # Orca writes its log as it exits; meanwhile it gets the time to start.
 sleep 6
 
 # Each step notes the time it starts at and what it should make Orca say;
 # once Orca has ended, each text must be in a line it spoke after its step
 # began and before the next one did.
+# Each step first lets Orca catch up: its log stops growing once it has
+# handled every event so far (a file dialog closing sends it hundreds).
 steps=()
-step() { steps+=("$(date +%T.%N)|$1|$2"); }
+settle() {
+  local last=-1 size
+  for ((i = 0; i < 60; i++)); do
+    size=$(stat -c %s "$log")
+    [ "$size" = "$last" ] && return 0
+    last=$size
+    sleep 1
+  done
+}
+step() {
+  settle
+  steps+=("$(date +%T.%N)|$1|$2")
+}
 
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Opens a dialog from the main window's menu with the keys in $1 and puts
+# its id in $dialog; keys sent while Orca is still busy with what came
+# before may be lost, so they are sent again.
+open_dialog() {
+  for ((try = 0; try < 3; try++)); do
+    focus "$main"
+    xdotool key --delay 100 $1
+    if wait_for "xdotool search --onlyvisible --name '$2' >/dev/null 2>&1" 50; then break; fi
+  done
+  dialog=$(find_window "$2") || true
+  [ -n "$dialog" ] || fail "the dialog \"$2\" did not appear"
+  focus "$dialog"
+}
+
 start_zofrin "$lists/long.lse"
 main=$(find_window '^long\.lse - Zofrin$') || true
 [ -n "$main" ] || fail "the main window did not appear"
@@ -82,7 +108,35 @@ step "'a11001@example.com" "Down after Find did not go on from the address found
 xdotool key Down
 sleep 1
 
-# F1: the guide opens and its text is read.
+# Lists > Lists operations...: the focus starts on Transfer; two Tabs reach
+# Load... of List 1, three more Load... of List 2, and eleven more "-".
+open_dialog "alt+l o" '^Operations with lists\.\.\.$'
+step "List 1: Number of addresses: 3" "Load... of List 1 did not speak its count"
+xdotool key --delay 100 Tab Tab Return
+open_file "$lists/one.lse"
+focus "$dialog"
+# Orca catches up with the closed file dialog's events before the next key.
+sleep 2
+xdotool key --delay 100 Tab Tab Tab Return
+open_file "$lists/two.lse"
+focus "$dialog"
+sleep 2
+step "List 3: Number of addresses: 2" "\"-\" did not speak List 3's count"
+xdotool key --delay 100 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+sleep 1
+shot "$dialog" e2e-orca-lists.png
+# Enter in List 1 (three Tabs on) presses Transfer, the default button: the
+# main list's new count is spoken.
+xdotool key --delay 100 Tab Tab Tab
+sleep 0.5
+step "Addresses: Number of addresses: 2003" "Transfer did not speak the main list's count"
+xdotool key Return
+closed '^Operations with lists'
+focus "$main"
+sleep 1
+
+# F1: the guide opens and Down reads its lines; say-all (the keypad's
+# plus) reads on through its text.
 focus "$main"
 step "Zofrin Help" "the help window was not spoken"
 xdotool key F1
@@ -94,9 +148,16 @@ shot "$help" e2e-orca-help.png
 step "Using Zofrin" "Down in the help did not read its lines"
 xdotool key --delay 300 Down Down
 sleep 1
+step "The main window" "say-all did not read the help on"
+xdotool key KP_Add
+sleep 2
 step "" ""
+# Control stops the say-all, which Orca would finish before it ends.
+xdotool key ctrl
+sleep 0.5
 
 kill "$orca_pid"
+wait_for "! kill -0 $orca_pid 2>/dev/null" 100 || kill -9 "$orca_pid" 2>/dev/null || true
 wait "$orca_pid" 2>/dev/null || true
 grep 'SPEECH OUTPUT:' "$log" >"$work/spoken" || true
 for ((i = 0; i + 1 < ${#steps[@]}; i++)); do

@@ -10,21 +10,16 @@
 # bus or python3-pyatspi is missing.
 set -euo pipefail
 
-if ! command -v dbus-run-session >/dev/null || [ ! -x /usr/libexec/at-spi-bus-launcher ] ||
-  ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
-  echo "SKIP: dbus-run-session, at-spi2-core or python3-pyatspi is not installed"
+if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+  echo "SKIP: python3-pyatspi is not installed"
   exit 77
-fi
-# The whole script runs on a session bus of its own, where the
-# accessibility bus is started on demand.
-if [ -z "${ZOFRIN_E2E_PRIVATE_BUS:-}" ]; then
-  exec env ZOFRIN_E2E_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 
 zofrin=$1
 helper=$2
 output=$3
 
+e2e_bus=accessibility
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 rm -f "$output"/e2e-screen-reader.png
 
@@ -32,9 +27,6 @@ lists="$work/lists"
 mkdir -p "$lists"
 "$helper" make "$lists/four.lse" dora@example.com Ann@example.com carl@example.net bob@example.org
 
-# Qt offers its tree to AT-SPI once a screen reader says it runs; here no
-# screen reader announces itself, so the program is told to offer it anyway.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_zofrin "$lists/four.lse"
 main=$(find_window '^four\.lse - Zofrin$') || true
 [ -n "$main" ] || fail "the main window did not appear"

@@ -10,21 +10,17 @@
 # missing.
 set -euo pipefail
 
-for tool in dbus-run-session gdbus; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-# The whole script runs on a session bus of its own.
-if [ -z "${ZOFRIN_E2E_PRIVATE_BUS:-}" ]; then
-  exec env ZOFRIN_E2E_PRIVATE_BUS=1 dbus-run-session -- bash "$0" "$@"
+if ! command -v gdbus >/dev/null; then
+  echo "SKIP: gdbus is not installed"
+  exit 77
 fi
 
 zofrin=$1
 helper=$2
 output=$3
 
+# The whole script runs on a session bus of its own.
+e2e_bus=session
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 # The application id comes from the build (ZOFRIN_APP_ID); its object path
 # is the id with its dots turned into slashes.

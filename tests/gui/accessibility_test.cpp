@@ -372,6 +372,22 @@ class AccessibilityTest : public QObject {
              QStringLiteral("Addresses: 3 addresses"));
     QTest::keyClick(pane, Qt::Key_Down);
     QVERIFY(list->focusChild()->text(QAccessible::Description).isEmpty());
+
+    // A reader keeps the role it read first: a pane emptied, or filled
+    // again, reads under a new identity with the role that fits its size.
+    const QAccessible::Id tableId = QAccessible::uniqueId(list);
+    items.Reset();
+    pane->Refresh();
+    QAccessibleInterface* emptied = QAccessible::queryAccessibleInterface(pane);
+    QCOMPARE(emptied->role(), QAccessible::List);
+    QVERIFY(!QAccessible::accessibleInterface(tableId));
+    const QAccessible::Id listId = QAccessible::uniqueId(emptied);
+    items.InsertMany(views);
+    pane->Refresh();
+    QAccessibleInterface* filled = QAccessible::queryAccessibleInterface(pane);
+    QCOMPARE(filled->role(), QAccessible::Table);
+    QCOMPARE(filled->focusChild()->role(), QAccessible::Cell);
+    QVERIFY(!QAccessible::accessibleInterface(listId));
   }
 
   // An empty pane with the focus looks different from one without it.
