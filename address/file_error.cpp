@@ -72,6 +72,7 @@ std::string FileErrorText(FileErrorCause cause, std::string_view path) {
     case FileErrorCause::kTooLarge: pattern = texts::kFileErrorTooLarge; break;
     case FileErrorCause::kTooDeep: pattern = texts::kFileErrorTooDeep; break;
     case FileErrorCause::kTooSlow: pattern = texts::kFileErrorTooSlow; break;
+    case FileErrorCause::kChanged: pattern = texts::kFileErrorChanged; break;
   }
   return FormatText(pattern, path);
 }

@@ -29,6 +29,8 @@ enum class FileErrorCause {
   kTooLarge,   // it expands to more than a file may
   kTooDeep,    // archives nested too deeply
   kTooSlow,    // reading it took longer than a file may
+  // Saving over a file that another program changed since it was read.
+  kChanged,
 };
 
 // The cause for a system error number.

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -215,6 +216,12 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 // Writes all of `bytes` at `offset`, ignoring the test limit: used for the
 // journal and to put old bytes back where they stood.
 FileErrorCause WriteAllAt(int fd, std::string_view bytes, off_t offset) {
@@ -315,34 +322,55 @@ bool LinkMayBeFollowed(const std::string& path) {
 
 // ---- The journal of a rewrite in place.
 //
-// Before a list is rewritten where it is, its old bytes go to a journal in
-// its folder, flushed to disk with the folder, and the journal is removed
-// once the new bytes are flushed. Whoever opens the list next and finds the
-// journal puts the list right first: a list that holds the new bytes whole
-// is kept, anything else gets the old bytes back. The journal ends with a
-// checksum of all it holds, so a journal torn by a power cut is known as
-// such; it was still being written, so the list was not yet touched.
+// Before a list is rewritten where it is, its old bytes go to a journal,
+// flushed to disk with its folder, and the journal is removed once the new
+// bytes are flushed. Whoever opens the list next and finds the journal puts
+// the list right first. The journal ends with a checksum of all it holds,
+// so a journal torn by a power cut is known as such; it was still being
+// written, so the list was not yet touched.
 //
-// Layout, numbers little-endian in 64 bits: "ZOFRJNL1", the list's device,
+// The journal lies beside the list where a file can be made there, else in
+// this user's state folder under a name made of the list's file system and
+// identity. A list with other names (hard links, maybe in other folders)
+// also gets a pointer to its journal in the state folder, so that opening
+// it by another name finds the journal too.
+//
+// Putting a list right never takes a newer list for a half-written one: the
+// journal holds, besides the old bytes, a checksum of every block of the new
+// ones, and the old bytes are put back only when every block of the list is
+// the old block or the new one, as a rewrite cut short leaves it. A list
+// that is neither is left as it is, and its journal set aside.
+//
+// Layout, numbers little-endian in 64 bits: "ZOFRJNL2", the list's device,
 // inode and birth time, the old size, the new size, the CRC-32 of the old
-// bytes and of the new ones (one number), the old bytes, then the CRC-32
-// of everything before it in 32 bits.
+// bytes and of the new ones (one number); the CRC-32 of each block of the
+// new bytes in 32 bits; the old bytes; then the CRC-32 of everything before
+// it in 32 bits.
 
-constexpr std::string_view kJournalMagic = "ZOFRJNL1";
+constexpr std::string_view kJournalMagic = "ZOFRJNL2";
 constexpr std::size_t kJournalHead = 8 + 6 * 8;
+// A disk's smallest write: a power cut leaves each such block of a list
+// that was being rewritten old or new.
+constexpr std::size_t kBlock = 512;
 
-// The journal's name, made without allocating: once a list has been
-// rewritten, removing its journal must not fail for want of memory.
-class JournalName {
+// A file name made without allocating: once a list has been rewritten,
+// removing its journal must not fail for want of memory.
+class ShortName {
+ public:
+  const char* c_str() const { return m_text; }
+  bool empty() const { return m_text[0] == '\0'; }
+
+ protected:
+  char m_text[96] = {};
+};
+
+// The journal's name beside the list.
+class JournalName : public ShortName {
  public:
   explicit JournalName(const struct stat& st) {
     std::snprintf(m_text, sizeof m_text, ".zofrin-journal-%ju",
                   static_cast<std::uintmax_t>(st.st_ino));
   }
-  const char* c_str() const { return m_text; }
-
- private:
-  char m_text[48];
 };
 
 // The birth time of a file, which tells it from a later file that got the
@@ -353,6 +381,68 @@ std::uint64_t BirthOf(int fd) {
     return 0;
   }
   return static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+}
+
+// The name of a list's journal, or of the pointer to it, in the state
+// folder: the file system's own identity (which, unlike the device number,
+// stays from one boot to the next), the inode and the birth time.
+class StateName : public ShortName {
+ public:
+  StateName(int fd, const struct stat& st) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return;
+    std::uint64_t id = 0;
+    std::memcpy(&id, &fs.f_fsid, std::min(sizeof id, sizeof fs.f_fsid));
+    std::snprintf(m_text, sizeof m_text, "%016jx-%ju-%ju", static_cast<std::uintmax_t>(id),
+                  static_cast<std::uintmax_t>(st.st_ino), static_cast<std::uintmax_t>(BirthOf(fd)));
+  }
+};
+
+FileErrorCause SyncDir(int dir) {
+  if (dir >= 0 && ::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) {
+    return CauseFromErrno(errno);
+  }
+  return FileErrorCause::kNone;
+}
+
+// Opens the folder `path`, made with `mode` if it is not there, when it is
+// this user's alone; else an invalid descriptor.
+Fd OwnFolder(const std::string& path, mode_t mode, bool make) {
+  if (make) ::mkdir(path.c_str(), mode);
+  Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (dir.Valid() &&
+      (::fstat(dir.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)) {
+    dir.Reset();
+  }
+  return dir;
+}
+
+// This user's state folders for journals, in the order they are tried:
+// the one in the home folder, then one in /var/tmp (which outlives a boot)
+// for users whose home folder cannot be written. With `make`, missing
+// folders are made.
+std::array<Fd, 2> StateFolders(bool make) {
+  std::array<Fd, 2> dirs;
+  std::string base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+    base = state;
+    if (make) ::mkdir(state, 0700);
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    // Only a home folder of this user's own: one inherited from another
+    // user (through sudo) is left alone.
+    struct stat st {};
+    if (::stat(home, &st) == 0 && st.st_uid == ::geteuid()) {
+      base = std::string(home) + "/.local";
+      if (make) ::mkdir(base.c_str(), 0755);
+      base += "/state";
+      if (make) ::mkdir(base.c_str(), 0700);
+    }
+  }
+  if (!base.empty()) dirs[0] = OwnFolder(base + "/zofrin", 0700, make);
+  dirs[1] =
+      OwnFolder("/var/tmp/zofrin-" + std::to_string(::geteuid()), 0700, make && !dirs[0].Valid());
+  return dirs;
 }
 
 void PutNumber(std::string& out, std::uint64_t value, int bytes = 8) {
@@ -368,10 +458,16 @@ std::uint64_t GetNumber(const char* p, int bytes = 8) {
 struct Journal {
   std::uint64_t dev = 0, ino = 0, birth = 0, oldSize = 0, newSize = 0;
   std::uint32_t oldCrc = 0, newCrc = 0;
+  std::string_view blockCrcs;  // four bytes for each block of the new bytes
   std::string_view old;
 };
 
-std::string JournalHead(const Journal& journal) {
+std::size_t BlockCount(std::uint64_t size) {
+  return static_cast<std::size_t>((size + kBlock - 1) / kBlock);
+}
+
+// The journal's bytes before the old ones, for a rewrite to `bytes`.
+std::string JournalHead(const Journal& journal, std::string_view bytes) {
   std::string head(kJournalMagic);
   PutNumber(head, journal.dev);
   PutNumber(head, journal.ino);
@@ -379,6 +475,10 @@ std::string JournalHead(const Journal& journal) {
   PutNumber(head, journal.oldSize);
   PutNumber(head, journal.newSize);
   PutNumber(head, journal.oldCrc | (std::uint64_t{journal.newCrc} << 32));
+  head.reserve(head.size() + 4 * BlockCount(bytes.size()));
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    PutNumber(head, Crc32(bytes.substr(at, kBlock)), 4);
+  }
   return head;
 }
 
@@ -394,22 +494,37 @@ bool ParseJournal(std::string_view bytes, Journal& journal) {
   const std::uint64_t crcs = GetNumber(p + 40);
   journal.oldCrc = static_cast<std::uint32_t>(crcs);
   journal.newCrc = static_cast<std::uint32_t>(crcs >> 32);
-  if (journal.oldSize != bytes.size() - kJournalHead - 4) return false;
+  const std::size_t room = bytes.size() - kJournalHead - 4;
+  if (journal.newSize / kBlock > room || journal.oldSize > room) return false;
+  const std::size_t blockBytes = 4 * BlockCount(journal.newSize);
+  if (blockBytes > room || journal.oldSize != room - blockBytes) return false;
   const std::string_view covered = bytes.substr(0, bytes.size() - 4);
   if (Crc32(covered) != GetNumber(bytes.data() + covered.size(), 4)) return false;
-  journal.old = bytes.substr(kJournalHead, journal.oldSize);
+  journal.blockCrcs = bytes.substr(kJournalHead, blockBytes);
+  journal.old = bytes.substr(kJournalHead + blockBytes, journal.oldSize);
   return journal.oldCrc == Crc32(journal.old);
 }
 
-// The journal beside the list `fd` (of `st`), if one is there. `present`
-// tells whether a file of ours by its name is there at all; the answer
-// whether it is whole and belongs to this very list.
-bool LoadJournal(int fd, const struct stat& st, const Place& place, std::string& bytes,
-                 Journal& journal, bool& present) {
-  present = false;
-  if (!place.dir.Valid()) return false;
-  const Fd file(::openat(place.dir.Get(), JournalName(st).c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+// A journal found for a list: where it lies, and the pointer to it in the
+// state folder, if any.
+struct FoundJournal {
+  Fd dir;
+  std::string name;
+  Fd pointerDir;
+  std::string pointerName;
+  std::string bytes;
+  Journal journal;
+  bool present = false;  // a file of ours by a journal's name is there
+  bool whole = false;    // it is whole and belongs to this very list
+};
+
+// Reads the journal `name` in `dir` into `found` when it may have been made
+// by someone who may write the list `fd` (of `st`). False when there is no
+// such file. An error reading it leaves it for a later opening.
+bool LoadJournalAt(int fd, const struct stat& st, Fd dir, const std::string& name,
+                   FoundJournal& found) {
+  const Fd file(
+      ::openat(dir.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat js {};
   if (!file.Valid() || ::fstat(file.Get(), &js) != 0 || !S_ISREG(js.st_mode)) return false;
   // Only someone who may write the list can have made it: its owner, root,
@@ -420,49 +535,169 @@ bool LoadJournal(int fd, const struct stat& st, const Place& place, std::string&
                         (st.st_mode & S_IWOTH) != 0 ||
                         ((st.st_mode & S_IWGRP) != 0 && js.st_gid == st.st_gid);
   if (!byWriter) return false;
-  if (ReadAllAt(file.Get(), bytes, static_cast<std::uint64_t>(js.st_size)) !=
+  found.dir = std::move(dir);
+  found.name = name;
+  // Unreadable now is not torn: it stays for a later opening.
+  if (ReadAllAt(file.Get(), found.bytes, static_cast<std::uint64_t>(js.st_size)) !=
       FileErrorCause::kNone) {
-    // Unreadable now is not torn: it stays for a later opening.
     return false;
   }
-  present = true;
-  if (!ParseJournal(bytes, journal)) return false;
-  // The journal lies in the list's own folder, so the inode and its birth
-  // tell the list; the device number is not asked, since it may change from
-  // one boot to the next, and a power cut means a new boot.
-  return journal.ino == static_cast<std::uint64_t>(st.st_ino) && journal.birth == BirthOf(fd);
+  found.present = true;
+  // The inode and its birth tell the list; the device number is not asked,
+  // since it may change from one boot to the next, and a power cut means a
+  // new boot.
+  found.whole = ParseJournal(found.bytes, found.journal) &&
+                found.journal.ino == static_cast<std::uint64_t>(st.st_ino) &&
+                found.journal.birth == BirthOf(fd);
+  return true;
 }
 
-void RemoveJournal(const struct stat& st, const Place& place) {
-  if (::unlinkat(place.dir.Get(), JournalName(st).c_str(), 0) == 0) SyncFolder(place);
+// Finds the journal of the list `fd` (of `st`, in the folder `place` when
+// known): beside it, or through the state folder.
+bool FindJournal(int fd, const struct stat& st, const Place* place, FoundJournal& found) {
+  if (place && place->dir.Valid() &&
+      LoadJournalAt(fd, st, Fd(::dup(place->dir.Get())), JournalName(st).c_str(), found)) {
+    // A pointer to it may be in the state folder too.
+    const StateName key(fd, st);
+    for (Fd& dir : StateFolders(false)) {
+      struct stat link {};
+      if (!key.empty() && dir.Valid() &&
+          ::fstatat(dir.Get(), key.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(link.st_mode)) {
+        found.pointerDir = std::move(dir);
+        found.pointerName = key.c_str();
+        break;
+      }
+    }
+    return true;
+  }
+  const StateName key(fd, st);
+  if (key.empty()) return false;
+  for (Fd& dir : StateFolders(false)) {
+    if (!dir.Valid()) continue;
+    struct stat link {};
+    if (::fstatat(dir.Get(), key.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISLNK(link.st_mode)) return LoadJournalAt(fd, st, std::move(dir), key.c_str(), found);
+    // A pointer to the journal beside another name of the list.
+    std::string target(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlinkat(dir.Get(), key.c_str(), target.data(), target.size());
+    const int pointerDir = dir.Get();
+    found.pointerDir = std::move(dir);
+    found.pointerName = key.c_str();
+    if (n <= 1 || static_cast<std::size_t>(n) >= target.size() || target.front() != '/') {
+      return true;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    const auto slash = target.rfind('/');
+    Fd folder(::open(slash == 0 ? "/" : target.substr(0, slash).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid() ||
+        !LoadJournalAt(fd, st, std::move(folder), target.substr(slash + 1), found)) {
+      // The journal it points to is gone: the pointer goes too.
+      ::unlinkat(pointerDir, found.pointerName.c_str(), 0);
+      found.pointerDir.Reset();
+      found.pointerName.clear();
+      return false;
+    }
+    return true;
+  }
+  return false;
 }
 
-// What a list holds once a journal is taken into account: `current` (its
-// bytes as they are) itself when they are the old or the new bytes whole,
-// the new bytes when only a length was left to cut, else the old bytes.
+// Removes the journal found, and the pointer to it.
+void RemoveJournal(const FoundJournal& found) {
+  if (found.dir.Valid() && ::unlinkat(found.dir.Get(), found.name.c_str(), 0) == 0) {
+    SyncDir(found.dir.Get());
+  }
+  if (found.pointerDir.Valid()) ::unlinkat(found.pointerDir.Get(), found.pointerName.c_str(), 0);
+}
+
+// What a list holds with respect to the journal of its rewrite.
+enum class Verdict {
+  kOld,      // the old bytes: the list was not touched
+  kNew,      // the new bytes, maybe followed by old ones still to cut
+  kTorn,     // a mix of old and new blocks, as a rewrite cut short leaves it
+  kNeither,  // something else: changed since, by a program that missed the journal
+};
+
+Verdict Judge(const Journal& journal, std::string_view current) {
+  const std::string_view old = journal.old;
+  if (current == old) return Verdict::kOld;
+  const std::size_t newSize = static_cast<std::size_t>(journal.newSize);
+  const std::size_t low = std::min<std::size_t>(old.size(), newSize);
+  const std::size_t high = std::max<std::size_t>(old.size(), newSize);
+  if (current.size() < low || current.size() > high) return Verdict::kNeither;
+  // Beyond the new bytes, a list not yet cut to its new size holds old ones.
+  if (current.size() >= newSize && Crc32(current.substr(0, newSize)) == journal.newCrc &&
+      (current.size() == newSize ||
+       current.substr(newSize) == old.substr(newSize, current.size() - newSize))) {
+    return Verdict::kNew;
+  }
+  for (std::size_t at = 0; at < current.size(); at += kBlock) {
+    const std::string_view block = current.substr(at, kBlock);
+    if (at + block.size() <= old.size() && block == old.substr(at, block.size())) continue;
+    // A new block, followed by old bytes where the new ones end within it.
+    const std::size_t newPart = at < newSize ? std::min(kBlock, newSize - at) : 0;
+    if (newPart > 0 && block.size() >= newPart &&
+        Crc32(block.substr(0, newPart)) ==
+            GetNumber(journal.blockCrcs.data() + 4 * (at / kBlock), 4) &&
+        block.substr(newPart) ==
+            old.substr(std::min(old.size(), at + newPart), block.size() - newPart)) {
+      continue;
+    }
+    // Past the old end, a block the file system had not yet filled reads
+    // as zeros after a power cut.
+    if (at >= old.size() && block.find_first_not_of('\0') == std::string_view::npos) continue;
+    // The last block, where a power cut may have left the size between
+    // the old one and the new one.
+    if (at + kBlock >= current.size() && current.size() != old.size() &&
+        current.size() != newSize) {
+      continue;
+    }
+    return Verdict::kNeither;
+  }
+  return Verdict::kTorn;
+}
+
+// What a list holds once a journal is taken into account, and what that
+// did: `current` (its bytes as they are) itself when it holds the old or
+// the new bytes whole, or something the journal does not describe; the new
+// bytes when only a length was left to cut; the old bytes when it was torn.
 Recovery Settle(const Journal& journal, std::string_view current, std::string_view& settled) {
   settled = current;
-  if (current.size() == journal.oldSize && Crc32(current) == journal.oldCrc) {
-    return Recovery::kNone;
+  switch (Judge(journal, current)) {
+    case Verdict::kOld: return Recovery::kNone;
+    case Verdict::kNew:
+      settled = current.substr(0, static_cast<std::size_t>(journal.newSize));
+      // Nothing was left to do but remove the journal: nothing to tell.
+      return settled.size() == current.size() ? Recovery::kNone : Recovery::kFinished;
+    case Verdict::kTorn: settled = journal.old; return Recovery::kUndone;
+    case Verdict::kNeither: return Recovery::kKept;
   }
-  if (current.size() >= journal.newSize &&
-      Crc32(current.substr(0, journal.newSize)) == journal.newCrc) {
-    settled = current.substr(0, journal.newSize);
-    return Recovery::kFinished;
-  }
-  settled = journal.old;
-  return Recovery::kUndone;
+  return Recovery::kNone;
+}
+
+// The absolute name of `name` in the folder `dir`, for a message.
+std::string NameIn(int dir, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(dir);
+  std::string folder(PATH_MAX + 1, '\0');
+  const ssize_t n = ::readlink(self.c_str(), folder.data(), folder.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= folder.size()) return name;
+  folder.resize(static_cast<std::size_t>(n));
+  return (folder == "/" ? "" : folder) + "/" + name;
 }
 
 // Puts right the list `fd`, open for writing and locked exclusively, when a
-// rewrite of it was cut short, and removes the journal.
-FileErrorCause ApplyJournal(int fd, const struct stat& st, const Place& place, Recovery* recovery) {
-  std::string bytes;
-  Journal journal;
-  bool present = false;
-  if (!LoadJournal(fd, st, place, bytes, journal, present)) {
+// rewrite of it was cut short, and removes the journal. A list that the
+// journal does not describe keeps its bytes, and the journal is set aside
+// under another name, where no opening takes it up again.
+FileErrorCause ApplyJournal(int fd, const struct stat& st, const Place* place,
+                            RecoveryReport* recovery) {
+  FoundJournal found;
+  if (!FindJournal(fd, st, place, found)) return FileErrorCause::kNone;
+  if (!found.whole) {
     // Torn, or left by a file long gone: the list was not touched.
-    if (present) RemoveJournal(st, place);
+    if (found.present) RemoveJournal(found);
     return FileErrorCause::kNone;
   }
   std::string current;
@@ -471,16 +706,28 @@ FileErrorCause ApplyJournal(int fd, const struct stat& st, const Place& place, R
     return cause;
   }
   std::string_view settled;
-  const Recovery done = Settle(journal, current, settled);
+  const Recovery done = Settle(found.journal, current, settled);
+  if (done == Recovery::kKept) {
+    const std::string kept = found.name + ".kept";
+    std::string keptAs = NameIn(found.dir.Get(), found.name);
+    if (::renameat(found.dir.Get(), found.name.c_str(), found.dir.Get(), kept.c_str()) == 0) {
+      SyncDir(found.dir.Get());
+      keptAs += ".kept";
+      found.name.clear();
+    }
+    if (found.pointerDir.Valid()) ::unlinkat(found.pointerDir.Get(), found.pointerName.c_str(), 0);
+    if (recovery) *recovery = {done, keptAs};
+    return FileErrorCause::kNone;
+  }
   if (done == Recovery::kUndone) {
     if (const auto cause = WriteAllAt(fd, settled, 0); cause != FileErrorCause::kNone) return cause;
   }
-  if (done != Recovery::kNone) {
+  if (settled.size() != current.size()) {
     if (::ftruncate(fd, static_cast<off_t>(settled.size())) != 0) return CauseFromErrno(errno);
   }
   if (::fsync(fd) != 0) return CauseFromErrno(errno);
-  RemoveJournal(st, place);
-  if (recovery && done != Recovery::kNone) *recovery = done;
+  RemoveJournal(found);
+  if (recovery && done != Recovery::kNone) *recovery = {done, {}};
   return FileErrorCause::kNone;
 }
 
@@ -493,12 +740,14 @@ struct Target {
   struct stat st {};
   Place place;
   bool placed = false;
+  // The file that holds the list once it was saved.
+  struct stat saved {};
 };
 
 // Opens the existing list `path` for a change, waiting for any other
 // program of ours that reads or writes it, and puts right a rewrite of it
 // that was cut short.
-FileErrorCause OpenTarget(const std::string& path, Target& target, Recovery* recovery) {
+FileErrorCause OpenTarget(const std::string& path, Target& target, RecoveryReport* recovery) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     struct stat st {};
     // Nothing but a regular file is opened to write.
@@ -525,9 +774,9 @@ FileErrorCause OpenTarget(const std::string& path, Target& target, Recovery* rec
     if (!target.placed) {
       struct stat now {};
       if (::stat(path.c_str(), &now) != 0 || !SameInode(now, target.st)) continue;
-      return FileErrorCause::kNone;
     }
-    cause = ApplyJournal(target.fd.Get(), target.st, target.place, recovery);
+    cause =
+        ApplyJournal(target.fd.Get(), target.st, target.placed ? &target.place : nullptr, recovery);
     if (cause != FileErrorCause::kNone) return cause;
     // Putting the list right may have changed its size.
     return ::fstat(target.fd.Get(), &target.st) == 0 ? FileErrorCause::kNone
@@ -586,11 +835,15 @@ class TempFile {
           m_name.clear();
           return CauseFromErrno(errno);
         }
+        // Another save, removing what killed ones left, took it first: it
+        // removes the file, and another one is made.
+        if (m_fd.Valid() && ::flock(m_fd.Get(), LOCK_EX | LOCK_NB) != 0) m_fd.Reset();
       }
       if (!m_fd.Valid()) {
         m_name.clear();
         return FileErrorCause::kDirectoryFull;
       }
+      return FileErrorCause::kNone;
     }
     ::flock(m_fd.Get(), LOCK_EX | LOCK_NB);
     return FileErrorCause::kNone;
@@ -658,16 +911,15 @@ void RemoveStrayTempFiles(int dir) {
     return;
   }
   ::rewinddir(listing);
-  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   while (const dirent* entry = ::readdir(listing)) {
     if (!IsTempName(entry->d_name)) continue;
     const Fd file(::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {
     }, named{};
-    // A file just made is not yet locked: only one a while old is taken.
+    // A file just made and not yet locked by its maker is taken all the
+    // same: its maker, finding the lock taken, leaves it and makes another.
     if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid() || st.st_ctime > now - 60 ||
-        ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+        st.st_uid != ::geteuid() || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
       continue;
     }
     if (::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(st, named)) {
@@ -679,19 +931,37 @@ void RemoveStrayTempFiles(int dir) {
 
 // Copies the extended attributes of `from` onto `to`, the access control
 // list among them. False when any of them cannot be.
-bool CopyAttributes(int from, int to) {
-  std::string names;
+// The names of the extended attributes of `fd`, each ended by a zero byte;
+// false when they cannot be listed.
+bool AttributeNames(int fd, std::string& names) {
+  names.clear();
   for (;;) {
-    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
     if (size < 0) return errno == ENOTSUP || errno == ENOSYS;
     if (size == 0) return true;
     names.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
     if (got >= 0) {
       names.resize(static_cast<std::size_t>(got));
-      break;
+      return true;
     }
     if (errno != ERANGE) return false;
+  }
+}
+
+bool CopyAttributes(int from, int to) {
+  std::string names, extra;
+  if (!AttributeNames(from, names) || !AttributeNames(to, extra)) return false;
+  // What the new file got by itself (an access control list inherited from
+  // the folder's default one) and the old file lacks goes first.
+  for (std::size_t at = 0; at < extra.size();) {
+    const std::string name = extra.c_str() + at;
+    at += name.size() + 1;
+    if (name.empty() || names.find(name + '\0') == 0 ||
+        names.find('\0' + name + '\0') != std::string::npos) {
+      continue;
+    }
+    if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) return false;
   }
   std::string value;
   for (std::size_t at = 0; at < names.size();) {
@@ -736,11 +1006,125 @@ FileErrorCause FillTemp(const TempFile& temp, std::string_view bytes) {
   return cause;
 }
 
+// A journal being made for a rewrite: where it lies, and the pointer to it.
+struct JournalMade {
+  Fd dir;
+  ShortName name;
+  Fd pointerDir;
+  ShortName pointerName;
+};
+
+// Removes the journal made, and the pointer to it, without allocating.
+void RemoveMadeJournal(const JournalMade& made) {
+  if (made.dir.Valid() && ::unlinkat(made.dir.Get(), made.name.c_str(), 0) == 0) {
+    SyncDir(made.dir.Get());
+  }
+  if (made.pointerDir.Valid()) ::unlinkat(made.pointerDir.Get(), made.pointerName.c_str(), 0);
+}
+
+// Makes the file of the journal: beside the list where a file can be made
+// there, else in this user's state folder. kAccessDenied when neither can
+// be.
+FileErrorCause MakeJournalFile(const Target& target, const StateName& key, JournalMade& made,
+                               Fd& file) {
+  auto make = [&](int dir, const char* name) {
+    file.Reset(::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return file.Valid();
+  };
+  if (target.placed) {
+    const JournalName name(target.st);
+    if (make(target.place.dir.Get(), name.c_str())) {
+      made.dir.Reset(::dup(target.place.dir.Get()));
+      made.name = name;
+      return made.dir.Valid() ? FileErrorCause::kNone : CauseFromErrno(errno);
+    }
+    // A file of someone else's by that name, or a folder that lets no file
+    // be made: the state folder takes the journal.
+    if (errno != EEXIST && errno != EACCES && errno != EPERM && errno != EROFS) {
+      return CauseFromErrno(errno);
+    }
+  }
+  if (!key.empty()) {
+    for (Fd& dir : StateFolders(true)) {
+      if (!dir.Valid()) continue;
+      // One left by a rewrite long gone: the list's own journal was dealt
+      // with when it was opened.
+      ::unlinkat(dir.Get(), key.c_str(), 0);
+      if (make(dir.Get(), key.c_str())) {
+        made.dir = std::move(dir);
+        made.name = key;
+        return FileErrorCause::kNone;
+      }
+    }
+  }
+  return FileErrorCause::kAccessDenied;
+}
+
+// Writes the journal of a rewrite of the list `target` from `old` to
+// `bytes`, flushed to disk with its folder, and the pointer to it where the
+// list has other names.
+FileErrorCause WriteJournal(const Target& target, std::string_view old, std::string_view bytes,
+                            JournalMade& made) {
+  const int fd = target.fd.Get();
+  Journal journal;
+  journal.dev = static_cast<std::uint64_t>(target.st.st_dev);
+  journal.ino = static_cast<std::uint64_t>(target.st.st_ino);
+  journal.birth = BirthOf(fd);
+  journal.oldSize = old.size();
+  journal.newSize = bytes.size();
+  journal.oldCrc = Crc32(old);
+  journal.newCrc = Crc32(bytes);
+  const std::string head = JournalHead(journal, bytes);
+  std::string tail;
+  PutNumber(tail, Crc32(old, Crc32(head)), 4);
+  const StateName key(fd, target.st);
+  Fd file;
+  if (const auto cause = MakeJournalFile(target, key, made, file); cause != FileErrorCause::kNone) {
+    return cause;
+  }
+  // Whoever may read and write the list by its group may read the journal
+  // too, to put the list right after a crash: it holds nothing the list did
+  // not.
+  if (::fchown(file.Get(), static_cast<uid_t>(-1), target.st.st_gid) == 0) {
+    ::fchmod(file.Get(), 0600 | (target.st.st_mode & 0060));
+  }
+  FileErrorCause cause = WriteAllAt(file.Get(), head, 0);
+  if (cause == FileErrorCause::kNone) {
+    cause = WriteAllAt(file.Get(), old, static_cast<off_t>(head.size()));
+  }
+  if (cause == FileErrorCause::kNone) {
+    cause = WriteAllAt(file.Get(), tail, static_cast<off_t>(head.size() + old.size()));
+  }
+  if (cause == FileErrorCause::kNone && ::fsync(file.Get()) != 0) cause = CauseFromErrno(errno);
+  // The journal's name must be on disk before the list changes.
+  if (cause == FileErrorCause::kNone) cause = SyncDir(made.dir.Get());
+  if (cause != FileErrorCause::kNone) return cause;
+  // Another name of the list, maybe in another folder, finds the journal
+  // through a pointer in the state folder; without one, it is found beside
+  // this name only.
+  if (target.st.st_nlink > 1 && !key.empty() && std::strcmp(made.name.c_str(), key.c_str()) != 0) {
+    const std::string where = NameIn(made.dir.Get(), made.name.c_str());
+    for (Fd& dir : StateFolders(true)) {
+      if (!dir.Valid()) continue;
+      ::unlinkat(dir.Get(), key.c_str(), 0);
+      if (where.front() == '/' && ::symlinkat(where.c_str(), dir.Get(), key.c_str()) == 0) {
+        if (SyncDir(dir.Get()) == FileErrorCause::kNone) {
+          made.pointerDir = std::move(dir);
+          made.pointerName = key;
+        } else {
+          ::unlinkat(dir.Get(), key.c_str(), 0);
+        }
+        break;
+      }
+    }
+  }
+  return FileErrorCause::kNone;
+}
+
 // Rewrites the list where it is. Its old bytes go to a journal first, so
 // that a kill or a power cut at any moment leaves the old list or the new
 // one; on a failure they are put back at once. Where no journal can be
-// made (a folder that lets no new file be made), the old bytes are kept in
-// memory only.
+// made at all, the list is not touched and the save fails.
 FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
   const int fd = target.fd.Get();
   std::string old;
@@ -748,56 +1132,23 @@ FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
       cause != FileErrorCause::kNone) {
     return cause;
   }
-  if (old == bytes) return FileErrorCause::kNone;
-  bool journaled = false;
-  if (target.placed) {
-    Journal journal;
-    journal.dev = static_cast<std::uint64_t>(target.st.st_dev);
-    journal.ino = static_cast<std::uint64_t>(target.st.st_ino);
-    journal.birth = BirthOf(fd);
-    journal.oldSize = old.size();
-    journal.newSize = bytes.size();
-    journal.oldCrc = Crc32(old);
-    journal.newCrc = Crc32(bytes);
-    const std::string head = JournalHead(journal);
-    std::string tail;
-    PutNumber(tail, Crc32(old, Crc32(head)), 4);
-    const JournalName name(target.st);
-    const Fd file(::openat(target.place.dir.Get(), name.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.Valid()) {
-      // Whoever may read and write the list by its group may read the
-      // journal too, to put the list right after a crash: it holds nothing
-      // the list did not.
-      if (::fchown(file.Get(), static_cast<uid_t>(-1), target.st.st_gid) == 0) {
-        ::fchmod(file.Get(), 0600 | (target.st.st_mode & 0060));
-      }
-      FileErrorCause cause = WriteAllAt(file.Get(), head, 0);
-      if (cause == FileErrorCause::kNone) {
-        cause = WriteAllAt(file.Get(), old, static_cast<off_t>(head.size()));
-      }
-      if (cause == FileErrorCause::kNone) {
-        cause = WriteAllAt(file.Get(), tail, static_cast<off_t>(head.size() + old.size()));
-      }
-      if (cause == FileErrorCause::kNone && ::fsync(file.Get()) != 0) cause = CauseFromErrno(errno);
-      if (cause != FileErrorCause::kNone) {
-        RemoveJournal(target.st, target.place);
-        return cause;
-      }
-      // The journal's name must be on disk before the list changes.
-      if (const auto synced = SyncFolder(target.place); synced != FileErrorCause::kNone) {
-        RemoveJournal(target.st, target.place);
-        return synced;
-      }
-      journaled = true;
-    } else if (errno != EEXIST && errno != EACCES && errno != EPERM && errno != EROFS) {
-      return CauseFromErrno(errno);
-    }
-    // Else a file of someone else's has the journal's name, or the folder
-    // lets no file be made: the old bytes are kept in memory only.
+  if (old == bytes)
+    return ::fstat(fd, &target.saved) == 0 ? FileErrorCause::kNone : CauseFromErrno(errno);
+  JournalMade made;
+  FileErrorCause journaled = FileErrorCause::kNone;
+  try {
+    journaled = WriteJournal(target, old, bytes, made);
+  } catch (...) {
+    // Out of memory once the journal was made: the list is still whole.
+    RemoveMadeJournal(made);
+    throw;
+  }
+  if (journaled != FileErrorCause::kNone) {
+    RemoveMadeJournal(made);
+    return journaled;
   }
   auto finish = [&](FileErrorCause cause) {
-    if (journaled) RemoveJournal(target.st, target.place);
+    RemoveMadeJournal(made);
     return cause;
   };
   // Blocks for a longer file are claimed before a byte changes, so that a
@@ -826,6 +1177,7 @@ FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
       return cause;
     }
   }
+  if (cause == FileErrorCause::kNone) ::fstat(fd, &target.saved);
   return finish(cause);
 }
 
@@ -849,6 +1201,9 @@ FileErrorCause ReplaceFile(Target& target, std::string_view bytes, bool& inPlace
     return FileErrorCause::kNone;
   }
   FileErrorCause cause = FillTemp(temp, bytes);
+  if (cause == FileErrorCause::kNone && ::fstat(temp.Get(), &target.saved) != 0) {
+    cause = CauseFromErrno(errno);
+  }
   if (cause == FileErrorCause::kNone) cause = temp.PutInPlace(target.place.name, true);
   if (cause != FileErrorCause::kNone) return cause;
   // Until the folder is synced, a power cut may bring the old list back.
@@ -868,7 +1223,7 @@ FileErrorCause SaveOver(Target& target, std::string_view bytes) {
 
 // Saves `bytes` as the new file `path`. kSharingViolation when a file of
 // that name appeared meanwhile.
-FileErrorCause SaveNew(const std::string& path, std::string_view bytes) {
+FileErrorCause SaveNew(const std::string& path, std::string_view bytes, struct stat& saved) {
   const auto slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name.size() > NAME_MAX) return FileErrorCause::kBadPath;
@@ -885,6 +1240,9 @@ FileErrorCause SaveNew(const std::string& path, std::string_view bytes) {
     return CauseFromErrno(errno);
   }
   FileErrorCause cause = FillTemp(temp, bytes);
+  if (cause == FileErrorCause::kNone && ::fstat(temp.Get(), &saved) != 0) {
+    cause = CauseFromErrno(errno);
+  }
   if (cause == FileErrorCause::kNone) cause = temp.PutInPlace(name, false);
   if (cause != FileErrorCause::kNone) return cause;
   return SyncFolder(place);
@@ -935,7 +1293,7 @@ FileUpdate::~FileUpdate() {
 }
 
 FileErrorCause FileUpdate::Open(const std::string& path, bool makeMissing, std::string* bytes,
-                                Recovery* recovery) {
+                                RecoveryReport* recovery) {
   if (path.empty() || path.find('\0') != std::string::npos) return FileErrorCause::kBadPath;
   m_state = std::make_unique<State>();
   for (int attempt = 0; attempt < 10; ++attempt) {
@@ -961,6 +1319,10 @@ FileErrorCause FileUpdate::Open(const std::string& path, bool makeMissing, std::
   return FileErrorCause::kLockViolation;
 }
 
+FileIdentity FileUpdate::Identity() const {
+  return m_state ? IdentityOf(m_state->target.st) : FileIdentity{};
+}
+
 FileErrorCause FileUpdate::Save(std::string_view bytes) {
   if (!m_state) return FileErrorCause::kInvalidFile;
   const FileErrorCause cause = SaveOver(m_state->target, bytes);
@@ -968,9 +1330,11 @@ FileErrorCause FileUpdate::Save(std::string_view bytes) {
   return cause;
 }
 
-FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes) {
+FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes,
+                             const FileIdentity* expected, FileIdentity* saved) {
   if (path.empty() || path.find('\0') != std::string::npos) return FileErrorCause::kBadPath;
   bool made = false;
+  struct stat after {};
   for (int attempt = 0; attempt < 10; ++attempt) {
     Target target;
     FileErrorCause cause = OpenTarget(path, target, nullptr);
@@ -985,14 +1349,21 @@ FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes) {
         made = made || cause == FileErrorCause::kNone;
         continue;
       }
-      cause = SaveNew(path, bytes);
+      cause = SaveNew(path, bytes, after);
       // A file of that name appeared meanwhile: save over it.
       if (cause == FileErrorCause::kSharingViolation) continue;
+      if (cause == FileErrorCause::kNone && saved) *saved = IdentityOf(after);
       return cause;
     }
     if (cause != FileErrorCause::kNone) return cause;
+    // Compared only now that no other program of ours can change it.
+    if (expected && !made && IdentityOf(target.st) != *expected) {
+      if (saved) *saved = IdentityOf(target.st);
+      return FileErrorCause::kChanged;
+    }
     cause = SaveOver(target, bytes);
     if (cause != FileErrorCause::kNone && made) RemoveMade(target);
+    if (cause == FileErrorCause::kNone && saved) *saved = IdentityOf(target.saved);
     return cause;
   }
   return FileErrorCause::kLockViolation;
@@ -1001,32 +1372,49 @@ FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes) {
 namespace {
 
 // Reads the list `fd` (of `st`), locked shared, into `out`, taking a
-// journal beside it into account when the list cannot be put right on disk.
-FileErrorCause ReadSettled(int fd, const struct stat& st, const Place& place, std::string& out,
-                           Recovery* recovery) {
-  std::string journalBytes;
-  Journal journal;
-  bool present = false;
-  const bool journaled = LoadJournal(fd, st, place, journalBytes, journal, present);
+// journal of it into account when the list cannot be put right on disk.
+FileErrorCause ReadSettled(int fd, const struct stat& st, const Place* place, std::string& out,
+                           RecoveryReport* recovery) {
+  FoundJournal found;
+  const bool journaled = FindJournal(fd, st, place, found) && found.whole;
   if (const auto cause = ReadAllAt(fd, out, static_cast<std::uint64_t>(st.st_size));
       cause != FileErrorCause::kNone) {
     return cause;
   }
   if (!journaled) return FileErrorCause::kNone;
   std::string_view settled;
-  const Recovery done = Settle(journal, out, settled);
-  if (done == Recovery::kNone) return FileErrorCause::kNone;
+  const Recovery done = Settle(found.journal, out, settled);
+  // A list the journal does not describe is read as it is.
+  if (done == Recovery::kNone || done == Recovery::kKept) return FileErrorCause::kNone;
   out = std::string(settled);
-  if (recovery) *recovery = done;
+  if (recovery) recovery->what = done;
   return FileErrorCause::kNone;
+}
+
+// Whether a journal of the list `fd` (of `st`) may be there.
+bool JournalMayBeThere(int fd, const struct stat& st, const Place* place) {
+  struct stat js {};
+  if (place && place->dir.Valid() &&
+      ::fstatat(place->dir.Get(), JournalName(st).c_str(), &js, AT_SYMLINK_NOFOLLOW) == 0) {
+    return true;
+  }
+  const StateName key(fd, st);
+  if (key.empty()) return false;
+  for (const Fd& dir : StateFolders(false)) {
+    if (dir.Valid() && ::fstatat(dir.Get(), key.c_str(), &js, AT_SYMLINK_NOFOLLOW) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* opened,
-                             Recovery* recovery) {
+                             RecoveryReport* recovery, FileIdentity* identity) {
   if (opened) *opened = false;
-  if (recovery) *recovery = Recovery::kNone;
+  if (recovery) *recovery = {};
+  if (identity) *identity = {};
   out.clear();
   if (path.empty() || path.find('\0') != std::string::npos) return FileErrorCause::kBadPath;
   bool settledOnDisk = false;
@@ -1044,25 +1432,24 @@ FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* op
     if (::fstat(fd.Get(), &st) != 0) return CauseFromErrno(errno);
     if (::stat(path.c_str(), &named) == 0 && !SameInode(named, st)) continue;
     Place place;
-    const bool placed = FindPlace(fd.Get(), st, place);
-    struct stat journal {};
-    if (placed && !settledOnDisk &&
-        ::fstatat(place.dir.Get(), JournalName(st).c_str(), &journal, AT_SYMLINK_NOFOLLOW) == 0) {
+    const Place* placed = FindPlace(fd.Get(), st, place) ? &place : nullptr;
+    if (!settledOnDisk && JournalMayBeThere(fd.Get(), st, placed)) {
       // A rewrite of this list was cut short: it is put right on disk
       // first, where this user may write the list.
       // The shared lock goes first, or the exclusive one would never come.
       settledOnDisk = true;
       fd.Reset();
       Target target;
-      Recovery done = Recovery::kNone;
+      RecoveryReport done;
       if (OpenTarget(path, target, &done) == FileErrorCause::kNone && recovery &&
-          done != Recovery::kNone) {
+          done.what != Recovery::kNone) {
         *recovery = done;
       }
       continue;
     }
     if (opened) *opened = true;
-    return ReadSettled(fd.Get(), st, place, out, recovery);
+    if (identity) *identity = IdentityOf(st);
+    return ReadSettled(fd.Get(), st, placed, out, recovery);
   }
   return FileErrorCause::kLockViolation;
 }

@@ -65,6 +65,25 @@ enum class Recovery {
   kNone,
   kFinished,  // the new contents were whole: the rewrite was completed
   kUndone,    // the list got its old contents back
+  // The list holds neither contents nor a mix of them: it was changed since
+  // by a program that missed the journal. It was left as it is, and the
+  // journal set aside.
+  kKept,
+};
+
+struct RecoveryReport {
+  Recovery what = Recovery::kNone;
+  std::string keptAs;  // where the journal was set aside, for kKept
+};
+
+// What a file looks like on disk: which file it is, its size and the time
+// its contents last changed (in nanoseconds). Two equal identities mean,
+// as far as anyone can tell, the same contents.
+struct FileIdentity {
+  std::uint64_t dev = 0, ino = 0, size = 0;
+  std::int64_t changed = 0;
+  bool Known() const { return ino != 0; }
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // Reads the whole list file into `out` (replacing it), holding a shared lock
@@ -72,9 +91,9 @@ enum class Recovery {
 // half done. A rewrite in place that was cut short is put right first (on
 // disk where this user may write the list, else in what is read), and
 // `recovery` tells how. `opened` tells whether the failure, if any, came
-// after the file was open.
+// after the file was open; `identity` receives that of the file read.
 FileErrorCause ReadWholeFile(const std::string& path, std::string& out, bool* opened = nullptr,
-                             Recovery* recovery = nullptr);
+                             RecoveryReport* recovery = nullptr, FileIdentity* identity = nullptr);
 
 // A list file held for a change: from its reading to its new contents being
 // in place, no other program of ours reads or saves it. The lock is on the
@@ -94,7 +113,9 @@ class FileUpdate {
   // bytes into `bytes` (when given). With `makeMissing`, a list that is not
   // there is made empty and held like any other.
   FileErrorCause Open(const std::string& path, bool makeMissing, std::string* bytes,
-                      Recovery* recovery = nullptr);
+                      RecoveryReport* recovery = nullptr);
+  // The file held, as it was opened.
+  FileIdentity Identity() const;
   // Saves `bytes` over the list, as SaveFileBytes does, still holding the
   // lock.
   FileErrorCause Save(std::string_view bytes);
@@ -116,15 +137,21 @@ class FileUpdate {
 // over it. When replacing the file would break something (it has other
 // hard links, its owner, group or attributes cannot be kept, or its folder
 // lets no new file be made while the file itself may be written), the file
-// is rewritten where it is instead, its old bytes kept in a journal beside
-// it first. Saving through a symbolic link writes the file it names and
-// keeps the link. The save holds an exclusive lock on the file, so two of
-// ours never mix their bytes in one file. Only a regular file is written: a
-// read-only target or a folder is refused with kAccessDenied, a FIFO, a
-// device or a socket with kInvalidFile, and none of them is opened to
-// write. No temporary file is left behind, and one that a killed save left
-// is removed by the next save in that folder.
-FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes);
+// is rewritten where it is instead, its old bytes kept in a journal first:
+// beside it, or in this user's state folder where no file can be made
+// there (and where neither can be, the save fails with kAccessDenied). Saving through a symbolic
+// link writes the file it names and keeps the link. The save holds an exclusive lock on the file,
+// so two of ours never mix their bytes in one file. Only a regular file is written: a read-only
+// target or a folder is refused with kAccessDenied, a FIFO, a device or a socket with kInvalidFile,
+// and none of them is opened to write. No temporary file is left behind, and one that a killed save
+// left is removed by the next save in that folder.
+//
+// With `expected`, an existing file is saved over only if it is still the
+// one described (compared once no other program of ours can change it);
+// else kChanged, with `saved` describing the file found. On success,
+// `saved` describes the file saved.
+FileErrorCause SaveFileBytes(const std::string& path, std::string_view bytes,
+                             const FileIdentity* expected = nullptr, FileIdentity* saved = nullptr);
 
 // For tests: makes every write fail with a full disk once `bytes` have been
 // written in total, until it is set back to -1.

@@ -37,10 +37,16 @@ std::string ListFileError::Message(bool writing) const {
 }
 
 std::string ListFileError::RecoveryMessage() const {
-  switch (recovery) {
+  switch (recovery.what) {
     case Recovery::kNone: return {};
     case Recovery::kFinished: return FormatText(texts::kInterruptedSaveFinished, path);
     case Recovery::kUndone: return FormatText(texts::kInterruptedSaveUndone, path);
+    case Recovery::kKept: {
+      std::string text = FormatText(texts::kInterruptedSaveKept, path);
+      const auto at = text.rfind("%2");
+      if (at != std::string::npos) text.replace(at, 2, recovery.keptAs);
+      return text;
+    }
   }
   return {};
 }
@@ -97,7 +103,7 @@ ListFileError ReadListFileBytes(const std::string& path, std::string& bytes) {
   error.path = path;
   bool opened = false;
   try {
-    error.cause = ReadWholeFile(path, bytes, &opened, &error.recovery);
+    error.cause = ReadWholeFile(path, bytes, &opened, &error.recovery, &error.identity);
   } catch (const std::length_error&) {
     throw std::bad_alloc();
   }

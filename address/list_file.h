@@ -28,7 +28,9 @@ struct ListFileError {
   FileErrorCause cause = FileErrorCause::kNone;
   std::string path;
   // A rewrite of the file that was cut short and put right on opening it.
-  Recovery recovery = Recovery::kNone;
+  RecoveryReport recovery;
+  // The file read, as it was read.
+  FileIdentity identity;
 
   bool Ok() const { return kind == Kind::kNone; }
   // The text a user is shown, as the desktop program shows it.

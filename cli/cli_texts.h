@@ -50,9 +50,10 @@ inline constexpr char kHelp[] =
     "Output files are replaced whole: written to a new file in the same folder, then\n"
     "renamed, so a failed or killed write leaves the old file or the new one. Files\n"
     "named on the command line must be regular files (standard input and output may\n"
-    "be pipes). add, remove and extract --into hold the list locked from reading it\n"
-    "to writing it, so no update is lost. On a terminal, list and export show each\n"
-    "control character of an address as '?'.\n"
+    "be pipes). add, remove, extract --into, and a union, difference or intersection\n"
+    "whose OUT is one of its lists, hold the list locked from reading it to writing\n"
+    "it, so no update is lost. On a terminal, list and export show each control\n"
+    "character of an address as '?'.\n"
     "\n"
     "Exit status: 0 success; 1 when any input or output failed (everything else is\n"
     "still done); 2 usage error. Errors go to standard error as 'zofrin-cli: MESSAGE'.\n";

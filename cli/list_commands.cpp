@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,25 @@ bool SameFile(std::string_view a, std::string_view b) {
          first.st_ino == second.st_ino;
 }
 
+// Whether the file at `path` is the one `identity` describes.
+bool SameFileAs(const std::string& path, const FileIdentity& identity) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == identity.dev &&
+         static_cast<std::uint64_t>(st.st_ino) == identity.ino;
+}
+
+// Whether `out` names the same file as one of `inputs`.
+bool IsAnInput(const std::string& out, const std::vector<std::string_view>& inputs) {
+  struct stat st {};
+  if (::stat(out.c_str(), &st) != 0) return false;
+  FileIdentity identity;
+  identity.dev = static_cast<std::uint64_t>(st.st_dev);
+  identity.ino = static_cast<std::uint64_t>(st.st_ino);
+  return std::any_of(inputs.begin(), inputs.end(), [&](std::string_view input) {
+    return SameFileAs(std::string(input), identity);
+  });
+}
+
 enum class IfMissing { kFail, kStartEmpty };
 
 // Reads the list file at `path` into the empty `set`. A missing file is an
@@ -132,6 +155,42 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
   const auto out = args.Values("-o");
   if (out.empty()) return CommandUsageError(command, "missing -o OUT");
   std::string bytes;
+  // An output that is one of the lists read is held from its reading to
+  // its replacement, so that no other program of ours changes it in
+  // between; that list is read through the hold.
+  FileUpdate held;
+  const bool holding = IsAnInput(std::string(out[0]), args.operands);
+  std::shared_ptr<const std::string> heldBytes;
+  std::array<bool, 2> fromHeld{};
+  if (holding) {
+    ListFileError error;
+    error.path = std::string(out[0]);
+    std::string read;
+    error.cause = held.Open(error.path, false, &read, &error.recovery);
+    cli.Recovered(error);
+    if (error.cause != FileErrorCause::kNone) {
+      error.kind = ListFileError::Kind::kIo;
+      cli.ListError(error, /*writing=*/true);
+      return cli.Finish();
+    }
+    heldBytes = std::make_shared<const std::string>(std::move(read));
+    for (std::size_t i = 0; i < 2; ++i) {
+      fromHeld[i] = SameFileAs(std::string(args.operands[i]), held.Identity());
+    }
+  }
+  auto read = [&](std::size_t i, AddressSet& set) {
+    if (!fromHeld[i]) return ReadListFile(std::string(args.operands[i]), set);
+    ListFileError error;
+    error.path = std::string(args.operands[i]);
+    try {
+      if (!heldBytes->empty()) error.kind = ReadListBytes(heldBytes, set);
+    } catch (const std::bad_alloc&) {
+      error.kind = ListFileError::Kind::kOutOfMemory;
+    } catch (const std::length_error&) {
+      error.kind = ListFileError::Kind::kOutOfMemory;
+    }
+    return error;
+  };
   {
     // List 1 and List 2 go before the result is written, to keep the peak
     // memory down on large lists.
@@ -140,8 +199,8 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
     // Both lists are read at once, each on its own core; failures are told
     // in the order of the lists.
     ListFileError firstError, secondError;
-    RunBoth([&] { firstError = ReadListFile(std::string(args.operands[0]), first); },
-            [&] { secondError = ReadListFile(std::string(args.operands[1]), second); });
+    RunBoth([&] { firstError = read(0, first); }, [&] { secondError = read(1, second); });
+    heldBytes.reset();
     cli.Recovered(firstError);
     cli.Recovered(secondError);
     if (!firstError.Ok()) cli.ListError(firstError);
@@ -151,7 +210,7 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
   }
   ListFileError error;
   error.path = std::string(out[0]);
-  error.cause = SaveFileBytes(error.path, bytes);
+  error.cause = holding ? held.Save(bytes) : SaveFileBytes(error.path, bytes);
   if (error.cause != FileErrorCause::kNone) {
     error.kind = ListFileError::Kind::kIo;
     cli.ListError(error, /*writing=*/true);

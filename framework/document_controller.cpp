@@ -40,12 +40,12 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 // What a file looks like on disk, or nothing when it is not there.
-std::array<long long, 4> OnDisk(const QString& path) {
+FileIdentity OnDisk(const QString& path) {
   struct stat st {};
   if (path.isEmpty() || ::stat(PathFromQString(path).c_str(), &st) != 0) return {};
-  return {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
-          static_cast<long long>(st.st_size),
-          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool Exists(const QString& path) {
@@ -169,22 +169,29 @@ bool DocumentController::ReadFile(const QString& path) {
   }
   m_document->SetModifiedFlag(false);
   m_document->SetPathName(path);
-  NoteFileOnDisk(path);
+  // The file as it was read, not as it may be by now.
+  m_onDisk = error.identity;
   if (m_initialUpdate) m_initialUpdate();
   AddRecent(path);
   // Opening it put right a save of the file that was cut short.
-  if (error.recovery != Recovery::kNone) {
+  if (error.recovery.what != Recovery::kNone) {
     MessageBoxes::Warning(m_window, FromProgramText(error.RecoveryMessage()));
   }
   return true;
 }
 
-void DocumentController::NoteFileOnDisk(const QString& path) { m_onDisk = OnDisk(path); }
+bool DocumentController::MaySaveOver(const QString& path, FileIdentity& expected) {
+  expected = {};
+  if (!SameFile(path, m_document->PathName()) || !m_onDisk.Known()) return true;
+  const FileIdentity now = OnDisk(path);
+  // A file gone meanwhile is made anew.
+  if (!now.Known()) return true;
+  if (now != m_onDisk && !AskSaveOverChanged(path)) return false;
+  expected = now;
+  return true;
+}
 
-bool DocumentController::MaySaveOver(const QString& path) {
-  if (!SameFile(path, m_document->PathName())) return true;
-  const auto now = OnDisk(path);
-  if (now == std::array<long long, 4>{} || now == m_onDisk) return true;
+bool DocumentController::AskSaveOverChanged(const QString& path) {
   const QString text = FormatText(texts::kChangedOnDisk, path);
   return MessageBoxes::Show(m_window, FromProgramText(texts::kAppName), text, QMessageBox::Warning,
                             QMessageBox::Yes | QMessageBox::No,
@@ -212,9 +219,34 @@ bool DocumentController::OnFileSaveAs() {
 }
 
 bool DocumentController::DoSave(const QString& path) {
-  if (!MaySaveOver(path)) return false;
+  FileIdentity expected;
+  if (!MaySaveOver(path, expected)) return false;
   ListFileError error;
-  error.path = PathFromQString(path);
+  FileIdentity saved;
+  for (;;) {
+    error = ListFileError();
+    error.path = PathFromQString(path);
+    if (!SaveOnce(expected, saved, error)) return false;
+    // Changed by another program between the question and the save: asked
+    // again, about the file as it is now.
+    if (error.cause != FileErrorCause::kChanged) break;
+    if (!AskSaveOverChanged(path)) return false;
+    expected = saved;
+  }
+  if (!error.Ok()) {
+    // The old file, the document's contents, path and flag stay as they were.
+    MessageBoxes::Warning(m_window, ListFileMessage(error, true));
+    return false;
+  }
+  m_document->SetModifiedFlag(false);
+  m_document->SetPathName(path);
+  m_onDisk = saved;
+  AddRecent(path);
+  return true;
+}
+
+bool DocumentController::SaveOnce(const FileIdentity& expected, FileIdentity& saved,
+                                  ListFileError& error) {
   // The bytes are made and written away from the interface thread. Cancel
   // is heard until the writing begins; then the file is written whole.
   const JobRunner::Outcome outcome = JobRunner::Run(
@@ -225,7 +257,8 @@ bool DocumentController::DoSave(const QString& path) {
           progress.SetDone(1);
           progress.CheckCancel();
           progress.EndCancellable();
-          error.cause = SaveFileBytes(error.path, bytes);
+          error.cause =
+              SaveFileBytes(error.path, bytes, expected.Known() ? &expected : nullptr, &saved);
           if (error.cause != FileErrorCause::kNone) error.kind = ListFileError::Kind::kIo;
           progress.SetDone(2);
         } catch (const std::bad_alloc&) {
@@ -235,17 +268,7 @@ bool DocumentController::DoSave(const QString& path) {
           error.kind = ListFileError::Kind::kOutOfMemory;
         }
       });
-  if (outcome == JobRunner::Outcome::kCancelled) return false;
-  if (!error.Ok()) {
-    // The old file, the document's contents, path and flag stay as they were.
-    MessageBoxes::Warning(m_window, ListFileMessage(error, true));
-    return false;
-  }
-  m_document->SetModifiedFlag(false);
-  m_document->SetPathName(path);
-  NoteFileOnDisk(path);
-  AddRecent(path);
-  return true;
+  return outcome != JobRunner::Outcome::kCancelled;
 }
 
 bool DocumentController::OnRecentFile(int index) {

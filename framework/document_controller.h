@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+#include "address/file_io.h"
 #include "framework/recent_files.h"
 
 class QWidget;
@@ -17,6 +18,7 @@ class QWidget;
 namespace zofrin {
 
 class CDocument;
+struct ListFileError;
 
 class DocumentController : public QObject {
   Q_OBJECT
@@ -58,22 +60,25 @@ class DocumentController : public QObject {
   // Reads the file; answers false when it could not be opened at all.
   bool ReadFile(const QString& path);
   bool DoSave(const QString& path);
+  // One try at saving to `error.path` (see SaveFileBytes); false when
+  // cancelled.
+  bool SaveOnce(const FileIdentity& expected, FileIdentity& saved, ListFileError& error);
   QString ProposedName() const;
   void AddRecent(const QString& path);
-  // Notes what the file at `path` looks like now, once it was read or saved.
-  void NoteFileOnDisk(const QString& path);
   // Whether saving to `path` may go on: when it is the document's own file
   // and another program changed it since it was read or saved, the user is
-  // asked.
-  bool MaySaveOver(const QString& path);
+  // asked. `expected` receives what the file must still look like when it
+  // is saved over (unknown when it need not be compared).
+  bool MaySaveOver(const QString& path, FileIdentity& expected);
+  // Asks whether to save over `path`, which another program changed.
+  bool AskSaveOverChanged(const QString& path);
 
   CDocument* m_document;
   QWidget* m_window;
   std::function<void()> m_initialUpdate;
   RecentFileList m_recent;
-  // The document's file as it was read or last saved: device, inode, size
-  // and time of the last change to its contents (in nanoseconds).
-  std::array<long long, 4> m_onDisk{};
+  // The document's file as it was read or last saved.
+  FileIdentity m_onDisk;
 };
 
 }  // namespace zofrin

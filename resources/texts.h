@@ -17,6 +17,9 @@ inline constexpr char kInterruptedSaveFinished[] =
     "The last save of %1 was interrupted.\nThe save has been completed.";
 inline constexpr char kInterruptedSaveUndone[] =
     "The last save of %1 was interrupted.\nThe list has been restored as it was before that save.";
+inline constexpr char kInterruptedSaveKept[] =
+    "The last save of %1 was interrupted, and the list was changed after that.\nThe list has "
+    "been left as it is. Its contents from before that save were kept in %2.";
 // Saving over a list that another program changed since it was opened.
 inline constexpr char kChangedOnDisk[] =
     "%1 was changed by another program since it was opened.\nSave over it?";
@@ -50,6 +53,8 @@ inline constexpr char kFileErrorTooLarge[] =
 inline constexpr char kFileErrorTooDeep[] = "%1 lies inside too many archives and was not read.";
 inline constexpr char kFileErrorTooSlow[] =
     "%1 took too long to read; the rest of it was not read.";
+inline constexpr char kFileErrorChanged[] =
+    "%1 was changed by another program since it was opened.";
 
 // Count lines.
 inline constexpr char kAddressCountPrefix[] = "Number of addresses: ";

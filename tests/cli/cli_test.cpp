@@ -927,10 +927,11 @@ TEST_F(CliTest, OnlyRegularFilesAreReadOrWritten) {
   EXPECT_EQ(r.exit, 1);
 }
 
-// Two programs adding to one list while a third reads it, for a list with
-// a second name (rewritten in place) and for one with a single name
-// (replaced): every read sees a whole list, and every address an add
-// reported as added is in the list at the end.
+// Two programs adding to one list (one by add, one by a union into one of
+// its own inputs) while a third reads it, for a list with a second name
+// (rewritten in place) and for one with a single name (replaced): every
+// read sees a whole list, and every address reported as added is in the
+// list at the end.
 TEST_F(CliTest, WritersNeverMixAListNorLoseAnUpdate) {
   for (const bool linked : {true, false}) {
     SCOPED_TRACE(linked ? "hard-linked list" : "list with one name");
@@ -945,11 +946,18 @@ TEST_F(CliTest, WritersNeverMixAListNorLoseAnUpdate) {
     std::atomic<int> writersLeft{2};
     std::atomic<int> failures{0};
     std::vector<std::string> added[2];
+    // The second writer adds by a union whose output is its first input.
+    std::vector<std::string> sources;
+    for (int i = 0; i < kRounds; ++i) {
+      sources.push_back(Write("source" + std::to_string(i) + ".lse",
+                              ListBytes({"b" + std::to_string(i) + "@example.com"})));
+    }
     auto writer = [&](int which) {
       for (int i = 0; i < kRounds; ++i) {
         const std::string address =
             std::string(1, static_cast<char>('a' + which)) + std::to_string(i) + "@example.com";
-        const CliResult r = RunCli({"add", which == 0 ? list : other, address});
+        const CliResult r = which == 0 ? RunCli({"add", list, address})
+                                       : RunCli({"union", other, sources[i], "-o", other});
         if (r.exit == 0) {
           added[which].push_back(address);
         } else {
@@ -987,6 +995,7 @@ TEST_F(CliTest, WritersNeverMixAListNorLoseAnUpdate) {
     }
     fs::remove(list);
     fs::remove(other);
+    for (const std::string& source : sources) fs::remove(source);
     EXPECT_EQ(Names(), std::vector<std::string>{});
   }
 }

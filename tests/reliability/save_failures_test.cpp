@@ -64,9 +64,36 @@ ino_t InodeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// Kills `args` (a zofrin-cli rewriting `list` in place) once the first
+// bytes of the list have changed; false when the run ended before.
+bool KillMidRewrite(const std::vector<std::string>& args, const std::string& list) {
+  auto head = [&] {
+    char bytes[2] = {};
+    std::ifstream(list, std::ios::binary).read(bytes, 2);
+    return std::string(bytes, 2);
+  };
+  const std::string before = head();
+  const pid_t pid = Spawn(args);
+  bool caught = false;
+  while (!caught && ::waitpid(pid, nullptr, WNOHANG) == 0) caught = head() != before;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return caught;
+}
+
 class SaveFailuresTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetWriteLimitForTesting(-1); }
+  // Journals that go to this user's state folder go to one of the test's.
+  void SetUp() override { ::setenv("XDG_STATE_HOME", m_state.Path().c_str(), 1); }
+  void TearDown() override {
+    SetWriteLimitForTesting(-1);
+    ::unsetenv("XDG_STATE_HOME");
+  }
+  // What the state folder holds.
+  std::vector<std::string> StateEntries() const {
+    const std::string folder = m_state.File("zofrin");
+    return fs::exists(folder) ? NamesIn(folder) : std::vector<std::string>{};
+  }
 
   // Saves `set` over `target` through the core and through zofrin-cli
   // (union of a list file with an empty one), expecting `message` with %1
@@ -108,6 +135,7 @@ class SaveFailuresTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  TempDir m_state;
   std::vector<std::string> m_strays;  // files killed saves left behind
   static inline std::size_t m_injected = 0;
 
@@ -527,22 +555,36 @@ TEST_F(SaveFailuresTest, JournalPutsAnInterruptedRewriteRight) {
   ASSERT_EQ(Cli({"union", big, big, "-o", lost}).exit, 0);
   const std::string newBytes = ReadBytes(lost);
   WriteBytes(lost, oldBytes);
-  const std::string said = "zofrin-cli: The last save of " + other + " was interrupted. ";
+  const std::string said = "zofrin-cli: The last save of " + other + " was interrupted";
+  const std::string kept = m_dir.File(journalName + ".kept");
+  const std::string keptText = said +
+                               ", and the list was changed after that. The list has been left as "
+                               "it is. Its contents from before that save were kept in " +
+                               kept + ".\n";
   struct Case {
     const char* what;
     std::string journal, list, expected, message;
   };
-  const std::size_t half = newBytes.size() / 2;
+  // A kill stops a write between pages of memory.
+  const std::size_t half = newBytes.size() / 2 / 4096 * 4096;
+  std::string halfChanged = newBytes.substr(0, half) + oldBytes.substr(half);
+  halfChanged[half + 700] ^= 1;
+  const std::string newer = WriteListBytes(Addresses(60000, "newer.org"));
   const Case cases[] = {
       {"half rewritten", journal, newBytes.substr(0, half) + oldBytes.substr(half), oldBytes,
-       said + "The list has been restored as it was before that save.\n"},
+       said + ". The list has been restored as it was before that save.\n"},
       {"rewritten, not yet cut", journal, newBytes + oldBytes.substr(newBytes.size()), newBytes,
-       said + "The save has been completed.\n"},
+       said + ". The save has been completed.\n"},
+      // Only the journal was left to remove: nothing to tell.
+      {"rewritten whole", journal, newBytes, newBytes, ""},
       {"not yet touched", journal, oldBytes, oldBytes, ""},
       {"torn at its end", journal.substr(0, journal.size() - 1), oldBytes, oldBytes, ""},
       {"torn in its head", journal.substr(0, 40), oldBytes, oldBytes, ""},
       {"a changed byte", journal.substr(0, 100) + char(journal[100] ^ 1) + journal.substr(101),
        oldBytes, oldBytes, ""},
+      // Saved since by a program that missed the journal: that list stays.
+      {"another list since", journal, newer, newer, keptText},
+      {"half rewritten, then a byte changed", journal, halfChanged, halfChanged, keptText},
   };
   ASSERT_GT(oldBytes.size(), newBytes.size());
   for (const Case& c : cases) {
@@ -554,6 +596,13 @@ TEST_F(SaveFailuresTest, JournalPutsAnInterruptedRewriteRight) {
     EXPECT_EQ(listed.exit, 0);
     EXPECT_EQ(ReadBytes(target), c.expected);
     EXPECT_FALSE(fs::exists(m_dir.File(journalName)));
+    // A journal set aside is never taken up again.
+    EXPECT_EQ(fs::exists(kept), c.message == keptText);
+    if (fs::exists(kept)) {
+      EXPECT_EQ(Cli({"list", "--count", other}).err, "");
+      EXPECT_EQ(ReadBytes(kept), c.journal);
+      fs::remove(kept);
+    }
   }
   // The journal of the list, beside another file: that file is not its list.
   const std::string foreign = ".zofrin-journal-" + std::to_string(InodeOf(lost));
@@ -561,6 +610,101 @@ TEST_F(SaveFailuresTest, JournalPutsAnInterruptedRewriteRight) {
   EXPECT_EQ(Cli({"list", "--count", lost}).err, "");
   EXPECT_EQ(ReadBytes(lost), oldBytes);
   EXPECT_FALSE(fs::exists(m_dir.File(foreign)));
+}
+
+// A list with names in two folders, rewritten through the first: the
+// interrupted rewrite is put right when the list is opened through the
+// second, as the state folder points to the journal. A journal that a
+// program missed (here the pointer was lost) never undoes the newer list
+// that program saved. And where no journal can be made beside the list,
+// the state folder holds it.
+TEST_F(SaveFailuresTest, JournalFoundThroughAnyNameOfTheList) {
+  const std::string big = m_dir.File("big.lse");
+  ASSERT_TRUE(WriteListFile(big, Addresses(50000)).Ok());
+  const std::string oldBytes = WriteListBytes(Addresses(70000, "old.org"));
+  const std::string newBytes = WriteListBytes(Addresses(50000));
+  fs::create_directory(m_dir.File("a"));
+  fs::create_directory(m_dir.File("b"));
+  const std::string first = m_dir.File("a/list.lse");
+  const std::string second = m_dir.File("b/list.lse");
+  WriteBytes(first, oldBytes);
+  ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+  const std::vector<std::string> throughFirst = {ZOFRIN_CLI, "union", big, big, "-o", first};
+  const std::string journal = ".zofrin-journal-" + std::to_string(InodeOf(first));
+  const std::string said = "zofrin-cli: The last save of " + second + " was interrupted";
+
+  bool caught = false;
+  for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+    WriteBytes(first, oldBytes);
+    caught = KillMidRewrite(throughFirst, first);
+    caught = caught && fs::exists(m_dir.File("a/" + journal)) && StateEntries().size() == 1;
+  }
+  if (!caught) GTEST_SKIP() << "no rewrite was caught with its journal";
+  const ProcessResult listed = Cli({"list", "--count", second});
+  EXPECT_EQ(listed.exit, 0);
+  const std::string now = ReadBytes(second);
+  EXPECT_TRUE(now == oldBytes || now == newBytes) << "the list holds " << now.size() << " bytes";
+  // Nothing is told when the rewrite had only its journal left to remove.
+  EXPECT_TRUE(listed.err.empty() ? now == newBytes : listed.err.rfind(said + ".", 0) == 0)
+      << listed.err;
+  EXPECT_EQ(NamesIn(m_dir.File("a")), std::vector<std::string>{"list.lse"});
+  EXPECT_EQ(StateEntries(), std::vector<std::string>{});
+
+  // The pointer lost: a save through the second name misses the journal.
+  caught = false;
+  for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+    WriteBytes(first, oldBytes);
+    caught = KillMidRewrite(throughFirst, first) && fs::exists(m_dir.File("a/" + journal));
+  }
+  if (!caught) GTEST_SKIP() << "no rewrite was caught with its journal";
+  fs::remove_all(m_state.File("zofrin"));
+  const std::string newer = m_dir.File("newer.lse");
+  ASSERT_TRUE(WriteListFile(newer, Addresses(60000, "newer.org")).Ok());
+  ASSERT_EQ(Cli({"union", newer, newer, "-o", second}).exit, 0);
+  const std::string newerBytes = ReadBytes(newer);
+  ASSERT_EQ(ReadBytes(second), newerBytes);
+  const ProcessResult stale = Cli({"list", "--count", first});
+  EXPECT_EQ(stale.exit, 0);
+  EXPECT_NE(stale.err.find("was changed after that"), std::string::npos) << stale.err;
+  EXPECT_EQ(ReadBytes(first), newerBytes);
+  EXPECT_EQ(NamesIn(m_dir.File("a")), (std::vector<std::string>{journal + ".kept", "list.lse"}));
+  EXPECT_EQ(Cli({"list", "--count", first}).err, "");
+
+  // A folder of that name beside the list: the journal goes to the state
+  // folder, and is found there.
+  fs::remove(m_dir.File("a/" + journal + ".kept"));
+  fs::create_directory(m_dir.File("a/" + journal));
+  caught = false;
+  for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+    WriteBytes(first, oldBytes);
+    caught = KillMidRewrite(throughFirst, first) && StateEntries().size() == 1;
+  }
+  if (!caught) GTEST_SKIP() << "no rewrite was caught with its journal";
+  EXPECT_EQ(Cli({"list", "--count", first}).exit, 0);
+  const std::string settled = ReadBytes(first);
+  EXPECT_TRUE(settled == oldBytes || settled == newBytes) << settled.size() << " bytes";
+  EXPECT_EQ(StateEntries(), std::vector<std::string>{});
+}
+
+// A save that must find the file as it was read (as the desktop program
+// saves its own list) fails, touching nothing, when another program changed
+// it meanwhile, and tells what the file is now; saved over that, it goes.
+TEST_F(SaveFailuresTest, SaveOverOnlyTheFileThatWasRead) {
+  const std::string target = m_dir.File("list.lse");
+  WriteBytes(target, WriteListBytes(Addresses(3)));
+  std::string bytes;
+  FileIdentity read, found, saved;
+  ASSERT_EQ(ReadWholeFile(target, bytes, nullptr, nullptr, &read), FileErrorCause::kNone);
+  const std::string theirs = WriteListBytes(Addresses(4, "theirs.org"));
+  WriteBytes(target, theirs);
+  const std::string ours = WriteListBytes(Addresses(5));
+  EXPECT_EQ(SaveFileBytes(target, ours, &read, &found), FileErrorCause::kChanged);
+  EXPECT_EQ(ReadBytes(target), theirs);
+  EXPECT_NE(found, read);
+  EXPECT_EQ(SaveFileBytes(target, ours, &found, &saved), FileErrorCause::kNone);
+  EXPECT_EQ(ReadBytes(target), ours);
+  ASSERT_EQ(ReadWholeFile(target, bytes, nullptr, nullptr, &read), FileErrorCause::kNone);
+  EXPECT_EQ(saved, read);
 }
 
 // An access control list (here one that lets another user write, with a
@@ -596,6 +740,21 @@ TEST_F(SaveFailuresTest, AccessControlListAndAttributesKept) {
   char value[16] = {};
   EXPECT_EQ(::getxattr(target.c_str(), "user.origin", value, sizeof value), 6);
   EXPECT_STREQ(value, "import");
+
+  // In a folder whose default access control list new files inherit, a
+  // list without one gets none by a save.
+  const std::string folder = m_dir.File("inheriting");
+  fs::create_directory(folder);
+  const std::string plain = folder + "/plain.lse";
+  ASSERT_TRUE(WriteListFile(plain, Addresses(3)).Ok());
+  const unsigned plainMode = ModeOf(plain);
+  acl = acl_from_text("u::rwx,u:65534:rwx,g::r-x,m::rwx,o::---");
+  ASSERT_EQ(acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, acl), 0);
+  acl_free(acl);
+  ASSERT_TRUE(WriteListFile(plain, Addresses(9)).Ok());
+  EXPECT_EQ(ReadBytes(plain), WriteListBytes(Addresses(9)));
+  EXPECT_LT(::getxattr(plain.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  EXPECT_EQ(ModeOf(plain), plainMode);
 }
 
 // Any name the system allows is saved, new and over an old list, and
