@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <exception>
 #include <memory>
@@ -142,6 +143,10 @@ JobProgress::State JobProgress::Read() const {
 }
 
 bool JobRunner::Busy() { return g_busy; }
+
+void JobRunner::RunAside(std::function<void()> work) {
+  QThreadPool::globalInstance()->start(std::move(work));
+}
 void JobRunner::SetProgressDelay(int milliseconds) { g_progressDelay = milliseconds; }
 int JobRunner::ProgressDelay() { return g_progressDelay; }
 void JobRunner::SetBeforeWork(std::function<void(JobProgress&)> hook) {
