@@ -114,7 +114,7 @@ class JobRunner {
   static void SetBeforeWork(std::function<void(JobProgress&)> hook);
 
  private:
-  // Runs `work` on a thread of the pool; throws when it cannot.
+  // Runs `work` on a thread of its own; throws when it cannot.
   static void RunAside(std::function<void()> work);
 };
 
