@@ -108,7 +108,10 @@ bool CZofrinView::ChangeAside(const char* step, Change&& change) {
         progress.SetDone(2);
         progress.CheckCancel();
       });
-  if (outcome != JobRunner::Outcome::kDone || !changed) return false;
+  if (outcome != JobRunner::Outcome::kDone || !changed) {
+    JobRunner::DropAside(std::move(copy));
+    return false;
+  }
   model.Replace(std::move(copy));
   return true;
 }
@@ -162,13 +165,12 @@ void CZofrinView::OnFind() {
   }
   const std::size_t index = FindAddress(text);
   if (index == SortedAddressList::npos) return;
+  // The model tells the pane and the commands' states.
   Model().ScrollTo(index);
   Model().SetSel(true, index);
   // The keyboard goes on from the address found, and a screen reader
   // speaks it.
   m_pane->MoveCaret(index);
-  m_pane->Refresh();
-  emit stateChanged();
 }
 
 void CZofrinView::OnCopySelected() { CopySelected(false); }
@@ -178,23 +180,19 @@ void CZofrinView::OnCopyGroupCommas() { CopyGroup(true); }
 
 void CZofrinView::CopySelected(bool commas) {
   if (List().SelectedCount() == 0) return;
-  // The text is made and converted away from the interface thread; only
-  // handing it to the Clipboard happens here.
-  QString text;
+  // The text is made away from the interface thread; only handing it to
+  // the Clipboard, which keeps it as it is, happens here.
+  std::string text;
   const SortedAddressList& list = List();
-  const JobRunner::Outcome outcome = JobRunner::Run(
-      window(), FromProgramText(texts::kAppName), texts::kCopyStep, [&](JobProgress& progress) {
-        progress.SetTotal(2);
-        std::string bytes = SelectedText(list, commas);
-        progress.SetDone(1);
-        progress.CheckCancel();
-        text = FromProgramText(bytes);
-        std::string().swap(bytes);
-        progress.SetDone(2);
-        progress.CheckCancel();
-      });
+  const JobRunner::Outcome outcome = JobRunner::Run(window(), FromProgramText(texts::kAppName),
+                                                    texts::kCopyStep, [&](JobProgress& progress) {
+                                                      progress.SetTotal(1);
+                                                      text = SelectedText(list, commas);
+                                                      progress.SetDone(1);
+                                                      progress.CheckCancel();
+                                                    });
   if (outcome != JobRunner::Outcome::kDone) return;
-  PutClipboardText(text);
+  PutClipboardText(std::move(text));
 }
 
 void CZofrinView::OnGroupSize() {
@@ -222,41 +220,43 @@ void CZofrinView::CopyGroup(bool commas) {
   if (exhausted) MessageBoxes::Information(this, FromProgramText(texts::kGroupExhausted));
 }
 
-void CZofrinView::TransferIn(std::span<const std::string_view> addresses) {
+void CZofrinView::TransferIn(StringArray addresses) {
   // A transfer marks the list modified even when nothing came; a Cancel
   // leaves the list and the flag as they were.
-  if (!addresses.empty() &&
-      !ChangeAside(texts::kTransferStep, [&](zofrin::ListPane& data, JobProgress& progress) {
-        MergeAddresses(data.list, data.set, addresses, &progress);
+  const bool merged =
+      addresses.Empty() ||
+      ChangeAside(texts::kTransferStep, [&](zofrin::ListPane& data, JobProgress& progress) {
+        const std::vector<std::string_view> views = addresses.Views();
+        progress.CheckCancel();
+        MergeAddresses(data.list, data.set, views, &progress);
         return true;
-      })) {
-    return;
-  }
-  m_document->SetModifiedFlag();
+      });
+  JobRunner::DropAside(std::move(addresses));
+  if (merged) m_document->SetModifiedFlag();
 }
 
 void CZofrinView::OnExtractFromFiles() {
   CExtractDlg dialog(window());
   dialog.SetAddressRule(m_addressRule);
   if (dialog.exec() != QDialog::Accepted) return;
-  TransferIn(dialog.m_arrTransfer.Views());
+  TransferIn(std::move(dialog.m_arrTransfer));
 }
 
 void CZofrinView::OnListsOperations() {
   CListsDlg dialog(window());
   if (dialog.exec() != QDialog::Accepted) return;
-  TransferIn(dialog.m_arrTransfer.Views());
+  TransferIn(std::move(dialog.m_arrTransfer));
 }
 
 void CZofrinView::OnExtractFromClipboard() {
-  std::optional<QString> unicode = GetClipboardUnicode();
-  if (!unicode) return;
+  const std::optional<ClipboardText> clipboard = ClipboardText::Take();
+  if (!clipboard) return;
   const AddressRule rule = m_addressRule;
-  // Converting, scanning and merging go on away from the interface thread;
-  // text without an address changes nothing.
+  // Handing the text over, converting, scanning and merging go on away from
+  // the interface thread; text without an address changes nothing.
   if (!ChangeAside(
           texts::kExtractClipboardStep, [&](zofrin::ListPane& data, JobProgress& progress) {
-            const std::string text = ClipboardToProgramText(std::move(*unicode));
+            const std::string text = clipboard->Read([&] { progress.CheckCancel(); });
             progress.CheckCancel();
             std::vector<std::string_view> found;
             ForEachAddress(text, rule, [&](std::string_view address) { found.push_back(address); });

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "address/list_ops.h"
+#include "address/string_array.h"
 #include "address/validity.h"
 #include "framework/list_pane.h"
 #include "resources/commands.h"
@@ -57,8 +58,9 @@ class CZofrinView : public QWidget {
   void OnExtractFromFiles();
   void OnListsOperations();
   // The merge after a dialog's Transfer: marks the document modified even
-  // when nothing came.
-  void TransferIn(std::span<const std::string_view> addresses);
+  // when nothing came. The addresses go afterwards, away from the
+  // interface thread.
+  void TransferIn(StringArray addresses);
   void OnSelectAll();
   void OnUnselectAll();
   void OnInvertSelection();

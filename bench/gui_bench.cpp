@@ -1,13 +1,18 @@
-// The desktop program at scale, on the offscreen platform: opening, selecting,
-// deleting, cropping and saving a list of 1,000,000 addresses; extraction from
-// the Clipboard and Transfer into it; the lists dialog's operations on two
+// The desktop program at scale, on the offscreen platform: starting with a
+// list of 1,000,000 addresses, opening, selecting, deleting, cropping,
+// copying all and saving it; extraction from the Clipboard and Transfer into
+// it; the lists dialog's operations on two
 // lists of 1,000,000; and the extraction dialog over a folder of files,
 // against zofrin-cli extract over the same files.
 //
-// Usage: gui_bench ZOFRIN_CLI [--count N] [CORPUS_FOLDER [--extraction-only]]
+// Usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [CORPUS_FOLDER [--extraction-only]]
 //        gui_bench --open LIST_FILE TEXT_FILE
 //        gui_bench --pane LIST_FILE
-//   --count N  lists of N addresses instead of 1,000,000
+//   --count N  lists of N addresses instead of 1,000,000 (--count 10000000
+//              for the large table)
+//   --x11      on the X server DISPLAY names instead of offscreen; the
+//              Clipboard's text comes from xclip, and the time its transfer
+//              takes alone is shown
 //   --open     only opens the list file, against sort -u of the same
 //              addresses as text (one per line): medians of a few runs, each
 //              taken in turn with sort -u, and the peak memory of both (sort
@@ -20,10 +25,12 @@
 // Each figure is printed with its peer, measured in the same run: `sort -u`
 // over the same addresses as text for the list operations, zofrin-cli for the
 // extraction dialog.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -34,8 +41,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,17 +75,27 @@ double g_stall = 0;
 // back to the present size before the run.
 double g_peakMiB = 0;
 
-double PeakSinceResetMiB() {
+// The memory in use when the last Seconds() started.
+double g_startMiB = 0;
+
+double StatusMiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::size_t length = std::strlen(field);
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.compare(0, length, field) == 0) {
+      return std::strtod(line.c_str() + length, nullptr) / 1024.0;
+    }
   }
   return 0;
 }
 
+double PeakSinceResetMiB() { return StatusMiB("VmHWM:"); }
+double RssMiB() { return StatusMiB("VmRSS:"); }
+
 double Seconds(const std::function<void()>& work) {
   std::ofstream("/proc/self/clear_refs") << "5";
+  g_startMiB = RssMiB();
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto last = start;
@@ -114,6 +134,40 @@ double Shell(const std::string& command) {
 void Row(const std::string& what, double seconds, double peer, const char* peerName) {
   std::printf("%-44s %8.3f s  stall %6.3f s  peak %6.0f MiB   %5.2fx %s (%.3f s)\n", what.c_str(),
               seconds, g_stall, g_peakMiB, seconds / peer, peerName, peer);
+  std::fflush(stdout);
+}
+
+// sort -u over the same addresses as text: its time and its peak memory
+// (from time(1): a child's own figure would count what it shared with this
+// program before it started sort).
+struct Peer {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+
+Peer SortPeer(const std::string& folder, const std::string& files) {
+  Peer peer;
+  peer.seconds = Shell("LC_ALL=C sort -u '" + files + "' > /dev/null");
+  const std::string peak = folder + "/sort-peak";
+  Shell("/usr/bin/time -f %M -o '" + peak + "' env LC_ALL=C sort -u '" + files + "' > /dev/null");
+  std::ifstream in(peak);
+  double kib = 0;
+  in >> kib;
+  peer.peakMiB = kib / 1024;
+  return peer;
+}
+
+double FileMiB(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return static_cast<double>(in.tellg()) / 1048576.0;
+}
+
+// A row against sort -u: the time, the longest stall, the peak memory and
+// how much it rose over what was in use before, each beside sort -u's.
+void Row(const std::string& what, double seconds, const Peer& peer) {
+  std::printf("%-40s %7.3f s %5.2fx  stall %6.3f s  peak %5.0f MiB (+%5.0f) %5.2fx\n", what.c_str(),
+              seconds, seconds / peer.seconds, g_stall, g_peakMiB, g_peakMiB - g_startMiB,
+              (g_peakMiB - g_startMiB) / peer.peakMiB);
   std::fflush(stdout);
 }
 
@@ -217,7 +271,11 @@ void BenchPane(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // --x11 runs on the X server DISPLAY names, the Clipboard's text then
+  // coming from another program (xclip), as it does for a user.
+  bool x11 = false;
+  for (int i = 1; i < argc; ++i) x11 = x11 || std::strcmp(argv[i], "--x11") == 0;
+  qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen");
   qputenv("ZOFRIN_NO_REGISTER", "1");
   QApplication application(argc, argv);
   QString corpusFolder;
@@ -227,7 +285,9 @@ int main(int argc, char** argv) {
   std::string cli;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--extraction-only") {
+    if (argument == "--x11") {
+      continue;
+    } else if (argument == "--extraction-only") {
       extractionOnly = true;
     } else if (argument == "--pane" && i + 1 < argc) {
       paneList = argv[++i];
@@ -297,91 +357,139 @@ int main(int argc, char** argv) {
   const std::string folder = dir.path().toStdString();
 
   const std::string n = SizeName(count);
-  const bench::ListPair pair = bench::MakeListPair(count);
-  AddressSet first, second;
-  for (std::size_t i = 0; i < count; ++i) first.Store(pair.first[i]);
-  for (std::size_t i = 0; i < pair.second.Size(); ++i) second.Store(pair.second[i]);
   const std::string list1 = folder + "/first.lse", list2 = folder + "/second.lse";
-  WriteListFile(list1, first);
-  WriteListFile(list2, second);
-  WriteLines(folder + "/first.txt", pair.first);
-  WriteLines(folder + "/second.txt", pair.second);
-  const double sortOne = Shell("LC_ALL=C sort -u " + folder + "/first.txt > /dev/null");
-  const double sortTwo =
-      Shell("LC_ALL=C sort -u " + folder + "/first.txt " + folder + "/second.txt > /dev/null");
-  std::printf("peer: LC_ALL=C sort -u of %s addresses %.3f s, of %s + %s %.3f s\n", n.c_str(),
-              sortOne, n.c_str(), n.c_str(), sortTwo);
+  const std::string text1 = folder + "/first.txt", text2 = folder + "/second.txt";
+  const std::string freshText = folder + "/fresh.txt";
   {
-    // sort -u's peak memory from time(1), over both lists.
-    const std::string peak = folder + "/sort-peak";
-    Shell("/usr/bin/time -f %M -o '" + peak + "' env LC_ALL=C sort -u " + folder + "/first.txt " +
-          folder + "/second.txt > /dev/null");
-    std::ifstream in(peak);
-    double kib = 0;
-    in >> kib;
-    std::printf("peer: sort -u of %s + %s peak memory %.0f MiB\n\n", n.c_str(), n.c_str(),
-                kib / 1024);
+    // Made, written and dropped before anything is measured: the figures
+    // show what the program holds, not the lists the bench made.
+    const bench::ListPair pair = bench::MakeListPair(count);
+    AddressSet first, second;
+    for (std::size_t i = 0; i < count; ++i) first.Store(pair.first[i]);
+    for (std::size_t i = 0; i < pair.second.Size(); ++i) second.Store(pair.second[i]);
+    WriteListFile(list1, first);
+    WriteListFile(list2, second);
+    WriteLines(text1, pair.first);
+    WriteLines(text2, pair.second);
+    WriteLines(freshText, pair.fresh);
   }
+  malloc_trim(0);
+  const Peer sortOne = SortPeer(folder, text1);
+  const Peer sortTwo = SortPeer(folder, text1 + "' '" + text2);
+  const Peer sortFresh = SortPeer(folder, freshText);
+  std::printf(
+      "peers: LC_ALL=C sort -u of %s: %.3f s, %.0f MiB; of %s + %s: %.3f s, %.0f MiB;\n"
+      "       of the Clipboard's text (%.0f MiB): %.3f s, %.0f MiB\n\n",
+      n.c_str(), sortOne.seconds, sortOne.peakMiB, n.c_str(), n.c_str(), sortTwo.seconds,
+      sortTwo.peakMiB, FileMiB(freshText), sortFresh.seconds, sortFresh.peakMiB);
 
   CZofrinDoc document;
   CMainFrame frame(&document);
-  frame.show();
   CZofrinView* view = frame.View();
   DocumentController* controller = frame.Controller();
   const QString path1 = QString::fromStdString(list1);
+  const QString path2 = QString::fromStdString(list2);
+  const QString saved = QString::fromStdString(folder + "/saved.lse");
+  // Half the list selected, from its start.
+  const auto selectHalf = [&] { view->Model().SetSelRange(true, 0, view->List().Count() / 2); };
 
-  const double open = Seconds([&] { controller->OpenDocumentFile(path1, false); });
-  Row("open a list of " + n + " (to the list shown)", open, sortOne, "sort -u");
-  std::printf("%-44s %8.0f MiB\n", "  peak memory after opening", PeakMiB());
-  Row("Select all", Seconds([&] { view->OnSelectAll(); }), sortOne, "sort -u");
-  Row("Invert selection", Seconds([&] { view->OnInvertSelection(); }), sortOne, "sort -u");
-  for (std::size_t i = 0; i < view->List().Count(); i += 2) view->Model().SetSel(true, i);
-  Row("Delete every other item", Seconds([&] { view->OnDelete(); }), sortOne, "sort -u");
-  for (std::size_t i = 0; i < view->List().Count(); i += 2) view->Model().SetSel(true, i);
-  Row("Crop to every other item", Seconds([&] { view->OnCrop(); }), sortOne, "sort -u");
+  Row("start with a list of " + n + " named", Seconds([&] {
+        controller->OnFileNew();
+        frame.show();
+        frame.FitToView();
+        controller->OpenDocumentFile(path1, false);
+      }),
+      sortOne);
+  controller->OpenDocumentFile(path2, false);
+  FileDialogs::QueueAnswer({path1});
+  Row("File Open, " + n, Seconds([&] { controller->OnFileOpen(); }), sortOne);
+  std::printf("%-40s %8.0f MiB\n", "  memory with the list open", RssMiB());
+  Row("Select all", Seconds([&] { view->OnSelectAll(); }), sortOne);
+  Row("Invert selection", Seconds([&] { view->OnInvertSelection(); }), sortOne);
+  selectHalf();
+  Row("Delete of half the list, selected", Seconds([&] { view->OnDelete(); }), sortOne);
+  selectHalf();
+  Row("Crop to half the list, selected", Seconds([&] { view->OnCrop(); }), sortOne);
 
-  controller->OpenDocumentFile(QString::fromStdString(list2), false);
-  FileDialogs::QueueAnswer({QString::fromStdString(folder + "/saved.lse")});
-  Row("Save As, " + n, Seconds([&] { controller->OnFileSaveAs(); }), sortOne, "sort -u");
-
-  // As many new addresses, one per line, from the Clipboard.
-  std::string text;
-  for (std::size_t i = 0; i < pair.fresh.Size(); ++i) {
-    text += pair.fresh[i];
-    text += '\n';
+  // The same path again would only bring its window forward.
+  controller->OpenDocumentFile(path2, false);
+  controller->OpenDocumentFile(path1, false);
+  view->OnSelectAll();
+  {
+    const double before = RssMiB();
+    Row("copy all to the Clipboard, commas", Seconds([&] { view->OnCopySelectedCommas(); }),
+        sortOne);
+    std::printf("%-40s %8.0f MiB more than before\n", "  held after copying", RssMiB() - before);
   }
-  controller->OpenDocumentFile(path1, false);
-  PutClipboardText(text);
-  Row("Extract " + n + " from the Clipboard into " + n,
-      Seconds([&] { view->OnExtractFromClipboard(); }), sortTwo, "sort -u");
+  FileDialogs::QueueAnswer({saved});
+  Row("Save As, " + n, Seconds([&] { controller->OnFileSaveAs(); }), sortOne);
+  Row("Save over it, " + n, Seconds([&] { controller->OnFileSave(); }), sortOne);
+
+  controller->OnFileNew();
+  if (x11) {
+    // Another program owns the Clipboard, as when text was copied there:
+    // its transfer to this program is part of the work.
+    const std::string owner = "xclip -selection clipboard -i '" + freshText + "'";
+    if (std::system(owner.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", owner.c_str());
+    QApplication::processEvents();
+    // The transfer and conversion alone, on this thread: the rest of
+    // Extract from Clipboard is the scan and the merge.
+    std::size_t bytes = 0;
+    Row("  its text handed over alone, from xclip", Seconds([&] {
+          const std::optional<ClipboardText> text = ClipboardText::Take();
+          bytes = text ? text->Read([] {}).size() : 0;
+        }),
+        sortFresh);
+    std::printf("%-40s %8.0f MiB\n", "  text read", bytes / 1048576.0);
+    // Qt's own way, on the interface thread, for comparison.
+    Row("  the same through QClipboard", Seconds([&] {
+          bytes = static_cast<std::size_t>(QApplication::clipboard()->text().size());
+        }),
+        sortFresh);
+  } else {
+    std::ifstream in(freshText, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PutClipboardText(text);
+  }
+  Row("Extract from Clipboard, " + n + " new", Seconds([&] { view->OnExtractFromClipboard(); }),
+      sortFresh);
+  if (x11) {
+    const std::string release = "echo | xclip -selection clipboard -i";
+    if (std::system(release.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", release.c_str());
+  } else {
+    PutClipboardText(std::string());
+  }
 
   controller->OpenDocumentFile(path1, false);
-  const std::vector<std::string_view> fresh = pair.fresh.Views();
-  Row("Transfer " + n + " into " + n, Seconds([&] { view->TransferIn(fresh); }), sortTwo,
-      "sort -u");
+  {
+    std::ifstream in(freshText, std::ios::binary);
+    StringArray fresh;
+    for (std::string line; std::getline(in, line);) fresh.Add(line);
+    Row("Transfer " + n + " into " + n, Seconds([&] { view->TransferIn(std::move(fresh)); }),
+        sortTwo);
+  }
 
   {
     CListsDlg lists(&frame);
-    Row("lists: Load " + n + " into List 1", Seconds([&] { lists.LoadInto(1, path1); }), sortOne,
-        "sort -u");
-    lists.LoadInto(2, QString::fromStdString(list2));
-    Row("lists: + of " + n + " and " + n, Seconds([&] { lists.OnUnion(); }), sortTwo, "sort -u");
-    Row("lists: - of " + n + " and " + n, Seconds([&] { lists.OnDifference(); }), sortTwo,
-        "sort -u");
-    Row("lists: * of " + n + " and " + n, Seconds([&] { lists.OnIntersection(); }), sortTwo,
-        "sort -u");
+    lists.show();
+    Row("lists: Load " + n + " into List 1", Seconds([&] { lists.LoadInto(1, path1); }), sortOne);
+    Row("lists: Load " + n + " into List 2", Seconds([&] { lists.LoadInto(2, path2); }), sortOne);
+    Row("lists: + of " + n + " and " + n, Seconds([&] { lists.OnUnion(); }), sortTwo);
+    Row("lists: - of " + n + " and " + n, Seconds([&] { lists.OnDifference(); }), sortTwo);
+    Row("lists: * of " + n + " and " + n, Seconds([&] { lists.OnIntersection(); }), sortTwo);
     lists.Model(1).SetSel(true, lists.Model(1).List().Count() / 2);
-    Row("lists: / of " + n + " in the middle", Seconds([&] { lists.OnSplit(); }), sortOne,
-        "sort -u");
+    Row("lists: / of " + n + " in the middle", Seconds([&] { lists.OnSplit(); }), sortOne);
     Row("lists: List2>>List3 (" + SizeName(count / 2) + ")", Seconds([&] { lists.OnShift2To3(); }),
-        sortOne, "sort -u");
+        sortOne);
     lists.OnUnion();
+    std::printf("%-40s %8.0f MiB\n", "  memory with three lists", RssMiB());
+    controller->OpenDocumentFile(path2, false);
     controller->OpenDocumentFile(path1, false);
     Row("lists: Transfer of List 3 into " + n, Seconds([&] {
           lists.accept();
-          view->TransferIn(lists.m_arrTransfer.Views());
+          view->TransferIn(std::move(lists.m_arrTransfer));
         }),
-        sortTwo, "sort -u");
+        sortTwo);
   }
 
   if (!corpusFolder.isEmpty()) BenchExtraction(cli, corpusFolder, frame);

@@ -115,7 +115,13 @@ CExtractDlg::CExtractDlg(QWidget* parent) : QDialog(parent) {
   transfer->setFocus();
 }
 
-CExtractDlg::~CExtractDlg() = default;
+CExtractDlg::~CExtractDlg() {
+  // A long list takes a while to give back: that is done aside.
+  SortedAddressList old;
+  old.TakeItems(std::move(m_listAddresses));
+  JobRunner::DropAside(std::move(old));
+  JobRunner::DropAside(std::move(m_arrTransfer));
+}
 
 void CExtractDlg::SetProgressDelay(int milliseconds) { JobRunner::SetProgressDelay(milliseconds); }
 
@@ -199,6 +205,7 @@ void CExtractDlg::OnExtract() {
   ExtractControl control;
   std::atomic<std::uint64_t> total{0};
   SortedBatch found;
+  SortedAddressList merged;
   std::vector<SourceProblem> problems;
   const DocumentReader reader;
   const AddressRule rule = m_rule;
@@ -221,6 +228,11 @@ void CExtractDlg::OnExtract() {
             &control, rule, &reader);
         progress.CheckCancel();
         found.MergeRuns();
+        progress.CheckCancel();
+        // Merged into a copy of the list shown, which is put in its place
+        // at once afterwards.
+        merged = m_listAddresses;
+        merged.InsertBatch(found);
       },
       [&](JobProgress& progress) {
         // What is read now: the file, and the bytes done of all (shown in
@@ -237,8 +249,14 @@ void CExtractDlg::OnExtract() {
         progress.SetTotal(std::max<std::uint64_t>(all / 1024, 1));
         progress.SetDone(done / 1024);
       });
-  if (outcome != JobRunner::Outcome::kDone) return;
-  m_listAddresses.InsertBatch(found);
+  if (outcome != JobRunner::Outcome::kDone) {
+    JobRunner::DropAside(std::move(merged));
+    return;
+  }
+  SortedAddressList old;
+  old.TakeItems(std::move(m_listAddresses));
+  m_listAddresses.TakeItems(std::move(merged));
+  JobRunner::DropAside(std::move(old));
   RefreshAddressCount();
   // Files that opened but could not be read whole are told, each with its
   // message, after what the others gave is listed.
@@ -257,10 +275,17 @@ void CExtractDlg::OnExtract() {
 }
 
 void CExtractDlg::accept() {
-  m_arrTransfer.Clear();
-  for (std::size_t i = 0; i < m_listAddresses.Count(); ++i) {
-    m_arrTransfer.Add(m_listAddresses.Text(i));
+  // A long list is copied away from the interface thread.
+  StringArray transfer;
+  const SortedAddressList& list = m_listAddresses;
+  if (JobRunner::Run(this, FromProgramText(texts::kExtractCaption), texts::kTransferStep,
+                     [&](JobProgress&) {
+                       list.ForEachText([&](std::string_view text) { transfer.Add(text); });
+                     }) != JobRunner::Outcome::kDone) {
+    return;
   }
+  JobRunner::DropAside(std::move(m_arrTransfer));
+  m_arrTransfer = std::move(transfer);
   QDialog::accept();
 }
 

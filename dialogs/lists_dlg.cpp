@@ -160,7 +160,11 @@ CListsDlg::CListsDlg(QWidget* parent) : QDialog(parent) {
   findChild<QPushButton*>(QStringLiteral("transfer"))->setFocus();
 }
 
-CListsDlg::~CListsDlg() = default;
+CListsDlg::~CListsDlg() {
+  // Three long lists take a while to give back: that is done aside.
+  for (int i = 1; i <= 3; ++i) Model(i).Clear();
+  JobRunner::DropAside(std::move(m_arrTransfer));
+}
 
 CListPane* CListsDlg::Pane(int pane) const { return m_panes[pane - 1]; }
 

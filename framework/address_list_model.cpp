@@ -1,5 +1,7 @@
 #include "framework/address_list_model.h"
 
+#include "framework/job_runner.h"
+
 namespace zofrin {
 
 void AddressListModel::SetSel(bool select, std::size_t index) {
@@ -36,6 +38,8 @@ void AddressListModel::Replace(ListPane&& data) noexcept {
   m_data.list.TakeItems(std::move(data.list));
   m_data.list.ScrollTo(top);
   emit changed();
+  // A large list takes a while to give back.
+  JobRunner::DropAside(std::move(old));
 }
 
 void AddressListModel::Clear() noexcept { Replace(ListPane{}); }

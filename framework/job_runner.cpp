@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include "framework/text_codec.h"
 #include "resources/texts.h"
@@ -142,6 +143,12 @@ JobProgress::State JobProgress::Read() const {
 }
 
 bool JobRunner::Busy() { return g_busy; }
+
+void JobRunner::RunAside(std::function<void()> work) {
+  // A thread of its own: when it cannot start, `work` is dropped with the
+  // exception and nothing is lost (a thread pool's task would leak).
+  std::thread(std::move(work)).detach();
+}
 void JobRunner::SetProgressDelay(int milliseconds) { g_progressDelay = milliseconds; }
 int JobRunner::ProgressDelay() { return g_progressDelay; }
 void JobRunner::SetBeforeWork(std::function<void(JobProgress&)> hook) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -99,11 +100,28 @@ class JobRunner {
   // Whether a job is running now: requests from outside wait for its end.
   static bool Busy();
 
+  // Lets `value` go on another thread, so that giving back the memory of a
+  // large list (the old one a result replaced, or a result cancelled) does
+  // not hold the interface thread. When no thread can take it, it goes
+  // here.
+  template <class T>
+  static void DropAside(T&& value) noexcept {
+    try {
+      RunAside(
+          [held = std::make_shared<std::decay_t<T>>(std::move(value))]() mutable { held.reset(); });
+    } catch (...) {
+    }
+  }
+
   // How long the work may run before its progress window shows, in ms.
   static void SetProgressDelay(int milliseconds);
   static int ProgressDelay();
   // For tests: called on the work's thread before each job's work.
   static void SetBeforeWork(std::function<void(JobProgress&)> hook);
+
+ private:
+  // Runs `work` on a thread of its own; throws when it cannot.
+  static void RunAside(std::function<void()> work);
 };
 
 }  // namespace zofrin

@@ -13,26 +13,13 @@
 #include <cmath>
 
 #include "framework/announce.h"
+#include "framework/contrast.h"
 #include "framework/list_pane_accessible.h"
 #include "framework/text_codec.h"
 #include "resources/accessible_texts.h"
 
 namespace zofrin {
 namespace {
-
-// Relative luminance of a colour, as contrast ratios are measured.
-double Luminance(const QColor& color) {
-  auto channel = [](double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-         0.0722 * channel(color.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-  const double x = Luminance(a), y = Luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
 
 // Black or white, whichever stands out more from `background`: at least
 // 4.5:1 against any colour, so the focus can be seen on any row.

@@ -8,8 +8,18 @@
 namespace zofrin {
 
 QString FromProgramText(std::string_view bytes) {
-  const std::u16string text = Cp1252ToUtf16(bytes);
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  // Each byte is one UTF-16 unit: written straight into the string, so that
+  // a long text (a whole list copied) takes no room beyond the two.
+  static const std::u16string kUnits = [] {
+    std::string all(256, '\0');
+    for (int byte = 0; byte < 256; ++byte)
+      all[static_cast<std::size_t>(byte)] = static_cast<char>(byte);
+    return Cp1252ToUtf16(all);
+  }();
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (const char byte : bytes) *out++ = kUnits[static_cast<unsigned char>(byte)];
+  return text;
 }
 
 std::string ToProgramText(const QString& text) {

@@ -17,6 +17,7 @@
 #include "app/zofrin_app.h"
 #include "app/zofrin_doc.h"
 #include "app/zofrin_view.h"
+#include "framework/contrast.h"
 #include "framework/document_controller.h"
 #include "gui_test_support.h"
 
@@ -26,26 +27,16 @@ using namespace zofrin::test;
 
 namespace {
 
-double Luminance(const QColor& color) {
-  auto channel = [](double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-         0.0722 * channel(color.blueF());
-}
-
 // How many pixels of `picture`, laid on `background`, stand out from it by
 // a contrast of at least 3:1.
 int VisiblePixels(const QPixmap& picture, const QColor& background) {
   QImage laid(picture.size(), QImage::Format_RGB32);
   laid.fill(background);
   QPainter(&laid).drawPixmap(0, 0, picture);
-  const double base = Luminance(background);
   int visible = 0;
   for (int y = 0; y < laid.height(); ++y) {
     for (int x = 0; x < laid.width(); ++x) {
-      const double own = Luminance(laid.pixelColor(x, y));
-      if ((std::max(own, base) + 0.05) / (std::min(own, base) + 0.05) >= 3) ++visible;
+      if (Contrast(laid.pixelColor(x, y), background) >= 3) ++visible;
     }
   }
   return visible;

@@ -1,9 +1,11 @@
 // Long work runs off the interface thread: for each kind of job (opening a
-// list, Delete, an operation of the lists dialog, extraction from files)
+// list, saving it, Delete, copying, an operation of the lists dialog,
+// extraction from files)
 // the event loop keeps running while the work waits, the busy cursor and
 // then the progress window show, input to the windows is dropped rather
 // than carried out later, and Cancel leaves every list as it was. The work
 // is held at its start by a hook until the test lets it go or cancels it.
+#include <QClipboard>
 #include <QCursor>
 #include <QLabel>
 #include <QProgressDialog>
@@ -92,7 +94,7 @@ class JobsTest : public QObject {
   // does what the input given meanwhile would have changed.
   void cancelLeavesEverythingAsItWas_data() {
     QTest::addColumn<QString>("job");
-    for (const char* job : {"open", "delete", "lists dialog union", "extraction"}) {
+    for (const char* job : {"open", "save", "delete", "copy", "lists dialog union", "extraction"}) {
       QTest::newRow(job) << QString::fromLatin1(job);
     }
   }
@@ -108,8 +110,24 @@ class JobsTest : public QObject {
       const QString other = m_dir->filePath(QStringLiteral("other.lse"));
       WriteBytes(other, ListBytes({"zed@example.com"}));
       start = [&, other] { m_frame->Controller()->OpenDocumentFile(other); };
+    } else if (job == "save") {
+      // Over a file that holds something else: it keeps every byte.
+      const QString saved = m_dir->filePath(QStringLiteral("saved.lse"));
+      WriteBytes(saved, ListBytes({"old@example.com"}));
+      QVERIFY(m_frame->Controller()->OpenDocumentFile(saved, false));
+      ShowAddresses(m_view, kMain);
+      m_view->Model().SetSel(true, 1);
+      m_document->SetModifiedFlag(true);
+      state = [&, saved, state] {
+        return state() << QString::fromLatin1(ReadBytes(saved).toHex());
+      };
+      start = [&] { m_frame->Dispatch(commands::kFileSave); };
     } else if (job == "delete") {
       start = [&] { m_frame->Dispatch(commands::kDelete); };
+    } else if (job == "copy") {
+      QApplication::clipboard()->setText(QStringLiteral("before"));
+      state = [&, state] { return state() << QApplication::clipboard()->text(); };
+      start = [&] { m_frame->Dispatch(commands::kCopySelected); };
     } else if (job == "lists dialog union") {
       auto* lists = new CListsDlg(m_frame.get());
       dialog.reset(lists);

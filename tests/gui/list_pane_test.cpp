@@ -8,27 +8,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "framework/contrast.h"
 #include "gui_test_support.h"
 
 using namespace zofrin;
 using namespace zofrin::test;
-
-namespace {
-
-double Luminance(QColor color) {
-  auto channel = [](double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-         0.0722 * channel(color.blueF());
-}
-
-double Contrast(QColor a, QColor b) {
-  const double x = Luminance(a), y = Luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
-}  // namespace
 
 class ListPaneTest : public QObject {
   Q_OBJECT

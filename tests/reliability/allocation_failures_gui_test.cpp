@@ -1,6 +1,7 @@
 // Memory running out inside a command: every command that changes or reads
 // the lists is run with its first allocation failing, then its second, and
-// so on, until it gets through. After each run the program is still there,
+// so on, until it gets through (on the interface thread, not while it only
+// waits for a job's work). After each run the program is still there,
 // every list pane holds exactly the keys of its set, and the document's
 // modified flag says whether the main list changed. A failure that reaches
 // the dispatch point shows the error box with the stop icon.
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/main_frame.h"
 #include "app/zofrin_doc.h"
@@ -16,6 +18,7 @@
 #include "dialogs/extract_dlg.h"
 #include "dialogs/lists_dlg.h"
 #include "framework/document_controller.h"
+#include "framework/job_runner.h"
 #include "gui_test_support.h"
 #include "test_allocator.h"
 
@@ -30,6 +33,13 @@ constexpr long kMaxAllocations = 20000;
 // Only allocations this large fail: the lists' own. The toolkit is not
 // written to survive a failure of its own small allocations.
 constexpr std::size_t kSmallest = 1024;
+
+// While a job's work runs, the interface thread only waits for it, and the
+// toolkit paints meanwhile: it is not written to survive running out of
+// memory there. So on that thread allocations fail only outside a job's
+// wait; in the job's work, on the other threads, every one may.
+std::thread::id g_interfaceThread;
+bool MayFail() { return std::this_thread::get_id() != g_interfaceThread || !JobRunner::Busy(); }
 constexpr int kMain = 400, kFile = 300, kText = 200;
 
 QStringList Addresses(const QString& prefix, int count) {
@@ -51,6 +61,8 @@ class AllocationFailuresTest : public QObject {
 
  private slots:
   void initTestCase() {
+    g_interfaceThread = std::this_thread::get_id();
+    SetFailingGate(&MayFail);
     UseScriptedUi();
     m_dir = std::make_unique<QTemporaryDir>();
     m_file = m_dir->filePath(QStringLiteral("list.lse"));

@@ -10,6 +10,7 @@ std::atomic<long> g_left{-1};
 std::atomic<bool> g_failed{false};
 std::atomic<std::size_t> g_smallest{0};
 std::atomic<bool> g_counting{false};
+std::atomic<bool (*)()> g_gate{nullptr};
 std::atomic<std::size_t> g_total{0};
 std::atomic<std::size_t> g_largest{0};
 
@@ -23,6 +24,7 @@ void Count(std::size_t size) {
 
 bool FailNow(std::size_t size) {
   if (g_left.load(std::memory_order_relaxed) < 0 || size < g_smallest.load()) return false;
+  if (bool (*gate)() = g_gate.load(); gate != nullptr && !gate()) return false;
   if (g_left.fetch_sub(1) != 0) return false;
   g_failed = true;
   return true;
@@ -54,6 +56,8 @@ void FailAllocationAfter(long n, std::size_t smallest) {
   g_smallest = smallest;
   g_left = n;
 }
+
+void SetFailingGate(bool (*gate)()) { g_gate = gate; }
 
 bool AllocationFailed() { return g_failed.load(); }
 

@@ -17,6 +17,10 @@ namespace zofrin::test {
 // runs the toolkit's own code fails only its data's allocations, since the
 // toolkit is not written to survive a failure of its own.
 void FailAllocationAfter(long n, std::size_t smallest = 0);
+// Only allocations for which `gate` answers true count and may fail (all of
+// them when it is null). The gate runs inside operator new, so it must not
+// allocate.
+void SetFailingGate(bool (*gate)());
 // Whether the armed failure happened since FailAllocationAfter.
 bool AllocationFailed();
 // Stops counting for a while, answering how many allocations were still to
