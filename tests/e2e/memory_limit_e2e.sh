@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A running program that memory runs short for: a list of 200,000 addresses
-# is open, the program's address space is limited to a little more than it
-# uses, and the user selects everything and copies it with commas. The copy
-# cannot be made; the program shows "Out of memory." in its error box and
-# runs on, and Save then writes the whole list.
+# A running program that memory runs short for: a list of 1,000,000
+# addresses is open, the program's address space is limited to a little more
+# than it uses, and the user selects everything and copies it with commas.
+# The copy cannot be made; the program shows "Out of memory." in its error
+# box and runs on, and once memory is there again Save writes the whole
+# list.
 #
 # Usage: memory_limit_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER ZOFRIN_CLI
 # Exit status 77 (skipped) when Xvfb, xdotool or prlimit is missing.
@@ -22,7 +23,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 rm -f "$output/e2e-out-of-memory.png" "$output/full-e2e-out-of-memory.png"
 
 list="$work/big.lse"
-awk 'BEGIN { for (i = 0; i < 200000; i++) printf "user%06d@example.com\n", i }' >"$work/mail.txt"
+awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "user%07d@example.com\n", i }' >"$work/mail.txt"
 "$cli" extract --into "$list" "$work/mail.txt" || fail "zofrin-cli could not make the list"
 "$cli" list --sorted "$list" >"$work/before.txt"
 
@@ -35,10 +36,10 @@ unset GLIBC_TUNABLES
 main=$(find_window 'big.lse - Zofrin') || fail "the main window did not appear"
 focus "$main"
 
-# Room for a few more megabytes: the 5 MB of the list's file still fit,
-# the 16 MB of its text for the Clipboard do not.
+# Room for a few more megabytes: the 26 MB of the list's text for the
+# Clipboard do not fit.
 vsz_kib=$(ps -o vsz= -p "$app_pid" | tr -d ' ')
-prlimit --pid "$app_pid" --as=$(((vsz_kib + 12 * 1024) * 1024))
+prlimit --pid "$app_pid" --as=$(((vsz_kib + 12 * 1024) * 1024)):
 echo "address space limited to $((vsz_kib / 1024 + 12)) MiB"
 
 xdotool key --delay 150 alt+s s          # Select > Select all
@@ -49,6 +50,7 @@ focus "$box"
 xdotool key Return
 closed '^Zofrin$'
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+prlimit --pid "$app_pid" --as=unlimited:
 
 focus "$main"
 inode=$(stat -c %i "$list")

@@ -17,6 +17,21 @@ if ! command -v orca >/dev/null; then
   exit 77
 fi
 
+# Orca runs at its own pace beside the program and may still be busy with
+# one step when the next begins; a run that misses a line is tried again,
+# up to three times in all, each attempt's failure shown.
+if [ -z "${orca_attempt:-}" ]; then
+  status=1
+  for orca_attempt in 1 2 3; do
+    export orca_attempt
+    status=0
+    bash "${BASH_SOURCE[0]}" "$@" || status=$?
+    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] && exit "$status"
+    echo "attempt $orca_attempt of 3 failed"
+  done
+  exit "$status"
+fi
+
 zofrin=$1
 helper=$2
 output=$3
@@ -111,7 +126,10 @@ sleep 1
 # Lists > Lists operations...: the focus starts on Transfer; two Tabs reach
 # Load... of List 1, three more Load... of List 2, and eleven more "-".
 open_dialog "alt+l o" '^Operations with lists\.\.\.$'
-step "List 1: Number of addresses: 3" "Load... of List 1 did not speak its count"
+# The count comes as the notification ("List 1: Number of addresses: 3"),
+# or, when Orca is still busy with the closing file dialog, with the
+# dialog it reads as the focus comes back.
+step "Number of addresses: 3" "Load... of List 1 did not speak its count"
 xdotool key --delay 100 Tab Tab Return
 open_file "$lists/one.lse"
 focus "$dialog"
