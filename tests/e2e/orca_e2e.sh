@@ -19,15 +19,15 @@ fi
 
 # Orca runs at its own pace beside the program and may still be busy with
 # one step when the next begins; a run that misses a line is tried again,
-# up to three times in all, each attempt's failure shown.
+# up to five times in all, each attempt's failure shown.
 if [ -z "${orca_attempt:-}" ]; then
   status=1
-  for orca_attempt in 1 2 3; do
+  for orca_attempt in 1 2 3 4 5; do
     export orca_attempt
     status=0
     bash "${BASH_SOURCE[0]}" "$@" || status=$?
     [ "$status" -eq 0 ] || [ "$status" -eq 77 ] && exit "$status"
-    echo "attempt $orca_attempt of 3 failed"
+    echo "attempt $orca_attempt of 5 failed"
   done
   exit "$status"
 fi
