@@ -604,12 +604,14 @@ bool FindJournal(int fd, const struct stat& st, const Place* place, FoundJournal
   return false;
 }
 
-// Removes the journal found, and the pointer to it.
-void RemoveJournal(const FoundJournal& found) {
-  if (found.dir.Valid() && ::unlinkat(found.dir.Get(), found.name.c_str(), 0) == 0) {
-    SyncDir(found.dir.Get());
+// Removes a journal, and the pointer to it, without allocating: `journal`
+// is a FoundJournal or a JournalMade.
+template <class Where>
+void RemoveJournal(const Where& where) {
+  if (where.dir.Valid() && ::unlinkat(where.dir.Get(), where.name.c_str(), 0) == 0) {
+    SyncDir(where.dir.Get());
   }
-  if (found.pointerDir.Valid()) ::unlinkat(found.pointerDir.Get(), found.pointerName.c_str(), 0);
+  if (where.pointerDir.Valid()) ::unlinkat(where.pointerDir.Get(), where.pointerName.c_str(), 0);
 }
 
 // What a list holds with respect to the journal of its rewrite.
@@ -1014,14 +1016,6 @@ struct JournalMade {
   ShortName pointerName;
 };
 
-// Removes the journal made, and the pointer to it, without allocating.
-void RemoveMadeJournal(const JournalMade& made) {
-  if (made.dir.Valid() && ::unlinkat(made.dir.Get(), made.name.c_str(), 0) == 0) {
-    SyncDir(made.dir.Get());
-  }
-  if (made.pointerDir.Valid()) ::unlinkat(made.pointerDir.Get(), made.pointerName.c_str(), 0);
-}
-
 // Makes the file of the journal: beside the list where a file can be made
 // there, else in this user's state folder. kAccessDenied when neither can
 // be.
@@ -1140,15 +1134,15 @@ FileErrorCause RewriteInPlace(Target& target, std::string_view bytes) {
     journaled = WriteJournal(target, old, bytes, made);
   } catch (...) {
     // Out of memory once the journal was made: the list is still whole.
-    RemoveMadeJournal(made);
+    RemoveJournal(made);
     throw;
   }
   if (journaled != FileErrorCause::kNone) {
-    RemoveMadeJournal(made);
+    RemoveJournal(made);
     return journaled;
   }
   auto finish = [&](FileErrorCause cause) {
-    RemoveMadeJournal(made);
+    RemoveJournal(made);
     return cause;
   };
   // Blocks for a longer file are claimed before a byte changes, so that a
