@@ -46,7 +46,16 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -n "$display_ready" ]; then screenshot "e2e-failure.png" || true; fi
+  if [ -n "$display_ready" ]; then
+    # A program that cannot reach the display may have lost its server.
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+      echo "the X server on $DISPLAY still runs" >&2
+    else
+      echo "the X server on $DISPLAY has ended" >&2
+    fi
+    tail -n 20 "$work/xvfb.log" >&2 || true
+    screenshot "e2e-failure.png" || true
+  fi
   exit 1
 }
 

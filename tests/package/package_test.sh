@@ -254,13 +254,25 @@ done
   fail "the desktop finds $(desktop_entry_found) instead of the installed entry"
 # Started the way the menu starts it (no session bus here, so by its Exec
 # line), the program that runs is the installed one.
-env -u ZOFRIN_NO_REGISTER -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
-  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" /usr/bin/python3 -c 'import sys, gi
+launch_entry() {
+  env -u ZOFRIN_NO_REGISTER -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+    QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" /usr/bin/python3 -c 'import sys, gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio
-Gio.DesktopAppInfo.new(sys.argv[1]).launch([], None)' "$id.desktop" ||
-  fail "the desktop could not start the installed entry"
-window=$(find_window ' - Zofrin$') || fail "the menu's entry started no Zofrin"
+Gio.DesktopAppInfo.new(sys.argv[1]).launch([], None)' "$id.desktop" >"$work/menu.log" 2>&1 ||
+    { cat "$work/menu.log" >&2; fail "the desktop could not start the installed entry"; }
+}
+launch_entry
+# Once the started program could not reach the X server (the cause is not
+# known): what it said is shown, and the start is tried once more.
+if ! window=$(find_window ' - Zofrin$'); then
+  echo "the menu's entry showed no window at first; the program said:" >&2
+  cat "$work/menu.log" >&2
+  xdotool getmouselocation >/dev/null 2>&1 ||
+    fail "the X server on $DISPLAY no longer answers"
+  launch_entry
+  window=$(find_window ' - Zofrin$') || { cat "$work/menu.log" >&2; fail "the menu's entry started no Zofrin"; }
+fi
 app_pid=$(xdotool getwindowpid "$window")
 [ "$(readlink "/proc/$app_pid/exe")" = "$root/usr/bin/zofrin" ] ||
   fail "the menu's entry started $(readlink "/proc/$app_pid/exe")"
