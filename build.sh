@@ -30,7 +30,7 @@ action="${1:-run}"
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-wayland qt6-svg-dev libgl-dev libxcb1-dev libglib2.0-dev
-  libgmime-3.0-dev libarchive-dev libxml2-dev libpoppler-cpp-dev
+  libgmime-3.0-dev libarchive-dev libxml2-dev libpoppler-private-dev
 )
 # Making the Debian package adds the tools that find its dependencies.
 package_packages=(dpkg-dev file)

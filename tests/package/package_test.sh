@@ -42,7 +42,7 @@ echo "package: $(basename "$deb")"
 info=$(dpkg-deb --info "$deb")
 grep -q 'Depends:.*libqt6widgets6' <<<"$info" || fail "the package does not depend on Qt"
 # The libraries extraction reads file formats with.
-for lib in libgmime-3.0 libarchive13 libxml2 libpoppler-cpp; do
+for lib in libgmime-3.0 libarchive13 libxml2 libpoppler[0-9]; do
   grep -q "Depends:.*$lib" <<<"$info" || fail "the package does not depend on $lib"
 done
 grep -q 'Recommends:.*qt6-wayland' <<<"$info" || fail "the package does not bring Wayland support"

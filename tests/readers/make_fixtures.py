@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import tarfile
 import zipfile
+import zlib
 
 import docx
 import openpyxl
@@ -337,6 +338,7 @@ def make_hostile():
     make_pdf(path("many-pages.pdf", HOSTILE), [["page.one@example.com"]] + [[]] * 200)
     make_skipped_member()
     write("cut.tar", make_cut_tar(), HOSTILE)
+    write("slow-page.pdf", make_slow_pdf(), HOSTILE)
 
 
 class Leading:
@@ -383,6 +385,40 @@ def make_cut_tar():
         tar.addfile(info, io.BytesIO(text))
     cut = 512 + text.index(b"second.person@example.com") + len(b"second.person@example.co")
     return raw.getvalue()[:cut]
+
+
+def make_slow_pdf():
+    # A quick first page, then a page of twenty million text operations that
+    # takes seconds to lay out, whose address comes last: a reader bounded
+    # in time gives up inside that page and keeps only the first page's.
+    def stream(ops):
+        data = zlib.compress(ops, 9)
+        return b"<< /Length %d /Filter /FlateDecode >>\nstream\n%s\nendstream" % (len(data), data)
+    quick = b"BT /F1 12 Tf 72 720 Td (quick.page@example.com) Tj ET"
+    slow = (b"BT /F1 1 Tf " + b"(a) Tj " * 20000000 +
+            b"/F1 12 Tf 72 700 Td (late.page@example.com) Tj ET")
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R"
+        b" /Resources << /Font << /F1 7 0 R >> >> >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R"
+        b" /Resources << /Font << /F1 7 0 R >> >> >>",
+        stream(quick),
+        stream(slow),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, xref)
+    return out
 
 
 def office_zip(name, members):

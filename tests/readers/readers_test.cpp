@@ -146,6 +146,9 @@ TEST(DocumentReaderTest, HostileFilesAreBoundedAndReported) {
       {"hostile/encrypted.zip", {"open.zip@example.com"}, FileErrorCause::kEncrypted, "secret.txt"},
       // Beyond the page limit set below.
       {"hostile/many-pages.pdf", {"page.one@example.com"}, FileErrorCause::kTooSlow, ""},
+      // A page that takes seconds to lay out is given up inside, at the
+      // time limit set below; the address at its end is not reached.
+      {"hostile/slow-page.pdf", {"quick.page@example.com"}, FileErrorCause::kTooSlow, ""},
       // Cut in the middle of an address: the one before the cut stands,
       // the cut one is not taken for a shorter address.
       {"hostile/cut.tar", {"first.person@example.com"}, FileErrorCause::kDamaged, "cut.txt"},
@@ -155,6 +158,7 @@ TEST(DocumentReaderTest, HostileFilesAreBoundedAndReported) {
   paths.push_back(Fixture("plain.txt"));
   ReaderLimits limits;
   limits.maxPdfPages = 50;
+  limits.maxPdfSeconds = 1;
   const DocumentReader reader(limits);
   const std::vector<Outcome> outcomes = Extract(paths, &reader);
   for (std::size_t i = 0; i < cases.size(); ++i) {
