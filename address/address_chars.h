@@ -18,6 +18,16 @@ inline constexpr std::array<bool, 256> kAddressCharTable = [] {
 
 constexpr bool IsAddressChar(char c) { return kAddressCharTable[static_cast<unsigned char>(c)]; }
 
+// The byte that stands for any letter beyond ASCII in text converted from
+// Unicode for scanning (see codepage.h), as it is 'ÿ' in code-page text. A
+// run it touches is part of a longer word, not an address of its own: from
+// "jürgen@example.de" in a mail no "rgen@example.de" is taken, which would
+// reach a stranger. Text read as bytes keeps its letters, and there they
+// end a run as blanks do.
+inline constexpr char kLetterStandIn = '\xFF';
+
+constexpr bool IsLetterStandIn(char c) { return c == kLetterStandIn; }
+
 // '+', '\'' and '%': inside a word they join a longer address (ann+news@,
 // o'brien@, user%host@); before one they may only open a quote.
 constexpr bool IsLocalMark(char c) { return c == '+' || c == '\'' || c == '%'; }

@@ -73,7 +73,32 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 
 char CodePointToCp1252(char32_t cp, char missing) { return FromUnicode(cp, missing); }
 
-void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing) {
+namespace {
+
+// A letter beyond ASCII of a script that parts its words with blanks: Latin
+// (with the combining accents), Greek, Cyrillic, Armenian and Georgian.
+// Punctuation of those scripts is left out.
+bool JoinsWords(char32_t cp) {
+  if (cp == 0xAA || cp == 0xB5 || cp == 0xBA) return true;        // ª µ º
+  if (cp >= 0xC0 && cp <= 0xFF) return cp != 0xD7 && cp != 0xF7;  // À to ÿ but × ÷
+  if (cp >= 0x0100 && cp <= 0x02AF) return true;                  // Latin Extended-A and -B, IPA
+  if (cp >= 0x0300 && cp <= 0x036F) return true;                  // combining accents
+  if (cp >= 0x0370 && cp <= 0x052F) {                             // Greek, Cyrillic
+    return cp != 0x037E && cp != 0x0387 && cp != 0x0482;
+  }
+  if ((cp >= 0x0531 && cp <= 0x0556) || (cp >= 0x0561 && cp <= 0x0587)) return true;  // Armenian
+  if (cp >= 0x10A0 && cp <= 0x10FA) return true;                                      // Georgian
+  if (cp >= 0x1E00 && cp <= 0x1FFF) return true;  // Latin Extended Additional, Greek Extended
+  if (cp >= 0x2C60 && cp <= 0x2C7F) return true;  // Latin Extended-C
+  if (cp >= 0xA720 && cp <= 0xA7FF) return true;  // Latin Extended-D
+  if (cp >= 0xAB30 && cp <= 0xAB6F) return true;  // Latin Extended-E
+  return cp >= 0xFB00 && cp <= 0xFB06;            // Latin ligatures
+}
+
+// Appends ASCII as it is, and convert(cp) for every other character, with
+// 0xFFFD for a byte that is not UTF-8.
+template <class Convert>
+void AppendUtf8With(std::string& out, std::string_view text, Convert&& convert) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -94,13 +119,53 @@ void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing) {
       cp = (cp << 6) | (next & 0x3F);
     }
     if (!ok) {
-      out += missing;
+      out += convert(char32_t{0xFFFD});
       ++i;
       continue;
     }
-    out += FromUnicode(cp, missing);
+    out += convert(cp);
     i += length;
   }
+}
+
+}  // namespace
+
+void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing) {
+  AppendUtf8With(out, text, [missing](char32_t cp) { return FromUnicode(cp, missing); });
+}
+
+char CodePointToScanText(char32_t cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  return JoinsWords(cp) ? kLetterStandIn : FromUnicode(cp, ' ');
+}
+
+void AppendCp1252AsScanText(std::string& out, std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x80 ? c : CodePointToScanText(ToUnicode(byte));
+  }
+}
+
+void AppendUtf8AsScanText(std::string& out, std::string_view text) {
+  AppendUtf8With(out, text, CodePointToScanText);
+}
+
+std::string Utf16ToScanText(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;  // outside the basic plane: no script that parts words with blanks
+      out += ' ';
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      out += ' ';
+    } else {
+      out += CodePointToScanText(unit);
+    }
+  }
+  return out;
 }
 
 std::string Utf8ToCp1252(std::string_view text) {

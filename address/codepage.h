@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "address/address_chars.h"
+
 namespace zofrin {
 
 // Each byte to its UTF-16 code unit. The five bytes Windows-1252 leaves
@@ -27,5 +29,19 @@ std::string Utf8ToCp1252(std::string_view text);
 // Appends `text` to `out`, a character the code page lacks, and a byte that
 // is not UTF-8, becoming `missing`.
 void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing);
+
+// Text that is only searched for addresses (files read for extraction, the
+// Clipboard) becomes code-page bytes a little differently. A letter beyond
+// ASCII of a script that parts its words with blanks (Latin, Greek,
+// Cyrillic, Armenian, Georgian) becomes kLetterStandIn, whether the code page
+// has it or not, so that an address joined to it reads as part of a longer
+// word: "jiří@example.cz" gives no "i@example.cz", "jürgen@example.de" no
+// "rgen@example.de". Any other character the code page lacks, and a byte
+// that is not UTF-8, becomes a blank: ideographs and the like stand apart,
+// as texts in those scripts write an address right against them.
+char CodePointToScanText(char32_t cp);
+void AppendCp1252AsScanText(std::string& out, std::string_view bytes);
+void AppendUtf8AsScanText(std::string& out, std::string_view text);
+std::string Utf16ToScanText(std::u16string_view text);
 
 }  // namespace zofrin

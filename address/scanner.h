@@ -2,6 +2,8 @@
 // on each side forms a candidate, kept when it passes the validity test of
 // the rule asked for. Addresses come out in the order of their '@',
 // duplicates kept. No address is taken that is not in the text as a whole:
+// - a left or right run joined to a letter beyond ASCII in converted text
+//   (kLetterStandIn) belongs to a longer word, and gives nothing;
 // - a left run just after a '+', '%' or '\'' that is itself joined to
 //   address characters is the tail of a longer address (ann+news@,
 //   o'brien@), and gives nothing under the classic rule; the modern rule
@@ -110,18 +112,23 @@ inline std::size_t RunStart(const char* text, std::size_t end) {
 }
 
 // Where the address whose left run starts at `leftStart` (before the '@' at
-// `at`) begins, or `at` when there is none. Under the classic rule the run
-// is the tail of a longer address when marks stand before it, joined to an
-// address character. Under the modern rule the marks are in the run, and
-// those it begins with only open a quote.
+// `at`) begins, or `at` when there is none. A run joined to a letter beyond
+// ASCII (kLetterStandIn) is the tail of a longer word. Under the classic
+// rule it is also the tail of a longer address when marks stand before it,
+// joined to an address character or such a letter. Under the modern rule
+// the marks are in the run, and those it begins with only open a quote.
 template <bool kModern>
 inline std::size_t LocalStart(const char* text, std::size_t leftStart, std::size_t at) {
   if constexpr (kModern) {
+    if (leftStart > 0 && IsLetterStandIn(text[leftStart - 1])) return at;
     while (leftStart < at && IsLocalMark(text[leftStart])) ++leftStart;
   } else {
     std::size_t before = leftStart;
     while (before > 0 && IsLocalMark(text[before - 1])) --before;
-    if (before < leftStart && before > 0 && IsAddressChar(text[before - 1])) return at;
+    if (before > 0 && (IsLetterStandIn(text[before - 1]) ||
+                       (before < leftStart && IsAddressChar(text[before - 1])))) {
+      return at;
+    }
   }
   return leftStart;
 }
@@ -161,7 +168,10 @@ void ScanRangeBy(const char* text, std::size_t size, std::size_t from, std::size
     const std::size_t rightEnd = RunEnd(text, size, i + 1);
     // Fewer than six characters make no address by either rule, and what is
     // left out below only makes a candidate shorter.
-    if (rightEnd - leftStart >= 6 && leftStart < i) {
+    // A right run joined to a letter beyond ASCII is the head of a longer
+    // word.
+    if (rightEnd - leftStart >= 6 && leftStart < i &&
+        (rightEnd == size || !IsLetterStandIn(text[rightEnd]))) {
       const std::size_t localStart = LocalStart<kModern>(text, leftStart, i);
       const std::size_t domainEnd = DomainEnd(text, i + 1, rightEnd);
       if (localStart < i && domainEnd > i + 1) {
@@ -245,16 +255,15 @@ class StreamScanner {
       keepFrom = stop;
       while (keepFrom > 0 && IsLeftRunChar(text[keepFrom - 1])) --keepFrom;
     }
-    // Marks before the run decide whether it may start an address: one of
-    // them is kept, with the character before them, which tells the same.
+    // The character before the run, and marks between them, decide whether
+    // the run may start an address: that character is kept, with one of the
+    // marks, which tells the same as all of them.
     std::size_t marks = keepFrom;
     while (marks > 0 && IsLocalMark(text[marks - 1])) --marks;
     char context[2];
     std::size_t contextSize = 0;
-    if (marks < keepFrom) {
-      if (marks > 0) context[contextSize++] = text[marks - 1];
-      context[contextSize++] = text[keepFrom - 1];
-    }
+    if (marks > 0) context[contextSize++] = text[marks - 1];
+    if (marks < keepFrom) context[contextSize++] = text[keepFrom - 1];
     // Before the held-back '@' there is no '@' to visit again.
     const std::size_t from = m_keptAt != npos ? m_keptAt : m_kept;
     scanner_detail::ScanRange(m_rule, text, size, std::min(from, stop), stop, sink);

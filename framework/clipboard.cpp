@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +41,14 @@ class ProgramTextMime : public QMimeData {
   std::shared_ptr<const std::string> m_text;
 };
 
-std::string ToProgramTextUpToZero(QString text) {
+// The Clipboard's text is only searched for addresses: it ends at its first
+// zero character, and what the code page lacks becomes what the scanner
+// should see in its place.
+std::string ScanTextUpToZero(QString text) {
   const qsizetype zero = text.indexOf(QChar(0));
   if (zero >= 0) text.truncate(zero);
-  return ToProgramText(text);
+  return Utf16ToScanText(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
 }
 
 // An X11 connection of the reading thread's own, closed at its end.
@@ -159,14 +164,13 @@ std::string ReadX11Clipboard(const std::function<void()>& check) {
   std::string text;
   if (std::optional<std::string> bytes =
           ReadX11Selection(c, window, clipboard, utf8, property, incr, check)) {
-    const std::size_t zero = bytes->find('\0');
-    if (zero != std::string::npos) bytes->resize(zero);
-    text = Utf8ToCp1252(*bytes);
+    bytes->resize(std::min(bytes->size(), bytes->find('\0')));
+    text.reserve(bytes->size());
+    AppendUtf8AsScanText(text, *bytes);
   } else if (std::optional<std::string> latin1 =
                  ReadX11Selection(c, window, clipboard, XCB_ATOM_STRING, property, incr, check)) {
-    const std::size_t zero = latin1->find('\0');
-    if (zero != std::string::npos) latin1->resize(zero);
-    for (char& byte : *latin1) byte = CodePointToCp1252(static_cast<unsigned char>(byte));
+    latin1->resize(std::min(latin1->size(), latin1->find('\0')));
+    for (char& byte : *latin1) byte = CodePointToScanText(static_cast<unsigned char>(byte));
     text = std::move(*latin1);
   }
   xcb_destroy_window(c, window);
@@ -209,7 +213,7 @@ std::optional<ClipboardText> ClipboardText::Take() {
 std::string ClipboardText::Read(const std::function<void()>& check) const {
   if (m_own) return m_own->substr(0, m_own->find('\0'));
   if (m_fromX11) return ReadX11Clipboard(check);
-  return m_unicode ? ToProgramTextUpToZero(*m_unicode) : std::string();
+  return m_unicode ? ScanTextUpToZero(*m_unicode) : std::string();
 }
 
 }  // namespace zofrin

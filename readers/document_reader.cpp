@@ -165,13 +165,18 @@ void TextOut::Bytes(std::string_view codePage) {
   if (m_buffer.size() >= kTextReadSize) Flush();
 }
 
+void TextOut::CodePage(std::string_view text) {
+  AppendCp1252AsScanText(m_buffer, text);
+  if (m_buffer.size() >= kTextReadSize) Flush();
+}
+
 void TextOut::Utf8(std::string_view text) {
-  AppendUtf8AsCp1252(m_buffer, text, kMissing);
+  AppendUtf8AsScanText(m_buffer, text);
   if (m_buffer.size() >= kTextReadSize) Flush();
 }
 
 void TextOut::CodePoint(char32_t cp) {
-  m_buffer += CodePointToCp1252(cp, kMissing);
+  m_buffer += CodePointToScanText(cp);
   if (m_buffer.size() >= kTextReadSize) Flush();
 }
 

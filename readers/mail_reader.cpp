@@ -141,7 +141,7 @@ class MailWalk {
     if (text && (converted || utf8)) {
       m_out.Utf8(decoded);
     } else if (text && codePage && !charset.empty()) {
-      m_out.Bytes(decoded);
+      m_out.CodePage(decoded);
     } else {
       // An attachment, or text of no stated charset: read by its kind, as a
       // file of its own would be.

@@ -98,8 +98,9 @@ inline std::string MemberName(const std::string& outer, std::string_view member)
   return outer + ": " + std::string(member);
 }
 
-// Text on its way to the sink, as code-page bytes: a character the code
-// page lacks becomes a blank, which the scanner takes as a delimiter.
+// Text on its way to the sink, as code-page bytes made for scanning (see
+// CodePointToScanText): a letter beyond ASCII becomes one the scanner takes
+// as part of a word, any other character the code page lacks a blank.
 class TextOut {
  public:
   TextOut(Context& context, std::string name) : m_context(context), m_name(std::move(name)) {}
@@ -109,7 +110,10 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
+  // Bytes as they are: plain files, and the program's own separators.
   void Bytes(std::string_view codePage);
+  // Text known to be in the code page, such as a mail part in Latin-1.
+  void CodePage(std::string_view text);
   void Utf8(std::string_view text);
   void CodePoint(char32_t cp);
   // Ends the text (so that another may be read, as an attachment is); the

@@ -64,13 +64,15 @@ mkdir -p "$lists"
 cp "$lists/start.lse" "$work/start.orig"
 
 # A text with an address the list holds (twice), letter-case twins, a
-# sentence's full stop after an address (not taken), an 8-bit and a non-Latin character before addresses,
-# and an address after a zero byte, which ends the text.
+# sentence's full stop after an address (not taken), a letter beyond ASCII
+# joined to an address (not taken: part of a longer word), an ideograph
+# before one (taken), and an address after a zero byte, which ends the text.
 printf '%s\r\n' \
   'Hello,' \
   'please write to Eve@Example.com or eve@example.com, and to dan@example.org.' \
   'Copies: ann@example.com; ann@example.com' \
-  'café: cafézed@example.net, 中kim@example.com' >"$work/clip.txt"
+  'café: cafézoe@example.net, 中kim@example.com, zed@example.net' >"$work/clip-text.txt"
+cp "$work/clip-text.txt" "$work/clip.txt"
 printf 'hidden\000 hidden@example.com\r\n' >>"$work/clip.txt"
 xclip -quiet -selection clipboard -i "$work/clip.txt" >"$work/xclip.log" 2>&1 &
 xclip_pid=$!
@@ -96,16 +98,19 @@ xdotool type --delay 20 "$lists/saved"
 xdotool key Return
 find_window '^saved\.LSE - Zofrin$' >/dev/null || fail "the list was not saved as saved.LSE"
 
-# What the core predicts: the same text merged address by address into the
-# same list.
+# What the core predicts: the same text up to its zero byte, as Unicode
+# (UTF-16, which zofrin-cli decodes as the Clipboard's text is decoded),
+# merged address by address into the same list.
 cp "$work/start.orig" "$work/expected.lse"
-"$cli" extract --into "$work/expected.lse" <"$work/clip.txt"
+iconv -f UTF-8 -t UTF-16 "$work/clip-text.txt" >"$work/clip-text.utf16"
+"$cli" extract --into "$work/expected.lse" "$work/clip-text.utf16"
 cmp "$lists/saved.LSE" "$work/expected.lse" || fail "saved.LSE is not what the core predicts"
 mapfile -t sorted < <("$cli" list --sorted "$lists/saved.LSE")
 echo "saved list: ${sorted[*]}"
 [ "${#sorted[@]}" = 8 ] || fail "the list holds ${#sorted[@]} addresses, not 8"
 [[ " ${sorted[*]} " != *" hidden@example.com "* ]] || fail "the text was not cut at its zero byte"
 [[ " ${sorted[*]} " == *" dan@example.org "* ]] || fail "the full stop was taken with the address"
+[[ " ${sorted[*]} " != *" zoe@example.net "* ]] || fail "a piece of a longer word was taken"
 
 # A click in the list gives it the focus; End and three times Up select the
 # fifth of the eight items alone.

@@ -48,14 +48,17 @@ std::vector<std::string> PlainScan(std::string_view text, AddressRule rule) {
     std::size_t left = i;
     while (left > 0 && IsLeftRunChar(text[left - 1], rule)) --left;
     if (rule == AddressRule::kModern) {
+      if (left > 0 && zofrin::IsLetterStandIn(text[left - 1])) continue;
       while (left < i && zofrin::IsLocalMark(text[left])) ++left;
     } else {
       std::size_t marks = left;
       while (marks > 0 && zofrin::IsLocalMark(text[marks - 1])) --marks;
       if (marks < left && marks > 0 && zofrin::IsAddressChar(text[marks - 1])) continue;
+      if (marks > 0 && zofrin::IsLetterStandIn(text[marks - 1])) continue;
     }
     std::size_t right = i + 1;
     while (right < text.size() && zofrin::IsAddressChar(text[right])) ++right;
+    if (right < text.size() && zofrin::IsLetterStandIn(text[right])) continue;
     while (right > i + 1 && IsSentenceMark(text[right - 1])) --right;
     if (left == i || right == i + 1) continue;
     const std::string_view candidate = text.substr(left, right - left);
@@ -133,9 +136,12 @@ void CheckScan(std::string_view text, AddressRule rule, std::size_t size) {
     std::size_t after = end;
     while (after < text.size() && IsSentenceMark(text[after])) ++after;
     Check(after == text.size() || !zofrin::IsAddressChar(text[after]), "right run cut short");
+    Check(after == text.size() || !zofrin::IsLetterStandIn(text[after]),
+          "a piece of a longer word");
     std::size_t before = start;
     while (before > 0 && zofrin::IsLocalMark(text[before - 1])) --before;
     Check(before == 0 || !IsLeftRunChar(text[before - 1], rule), "left run cut short");
+    Check(before == 0 || !zofrin::IsLetterStandIn(text[before - 1]), "a piece of a longer word");
     if (rule == AddressRule::kClassic && before < start) {
       Check(before == 0 || !zofrin::IsAddressChar(text[before - 1]), "a piece of a longer address");
     }

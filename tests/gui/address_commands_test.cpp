@@ -820,8 +820,12 @@ class AddressCommandsTest : public QObject {
     QTest::newRow("characters outside the code page")
         << QStringLiteral("zed\u4e2dkim@example.com ivy\U0001F600joe@example.com")
         << QStringList{"kim@example.com", "joe@example.com"} << QList<int>{0, 2};
-    QTest::newRow("8-bit characters") << QStringLiteral("caf\u00e9max@example.com\u20acuro")
-                                      << QStringList{"max@example.com"} << QList<int>{0, 2};
+    // A letter beyond ASCII joins the address it touches into a longer word;
+    // a sign such as the euro parts it.
+    QTest::newRow("8-bit characters")
+        << QStringLiteral(
+               "caf\u00e9zoe@example.com, ji\u0159ina@example.cz, max@example.com\u20acuro")
+        << QStringList{"max@example.com"} << QList<int>{0, 2};
     QTest::newRow("cut at a zero character")
         << QStringLiteral("eve@example.com") + QChar(0) + "fay@example.org"
         << QStringList{"eve@example.com"} << QList<int>{0, 2};

@@ -66,6 +66,46 @@ TEST(DocumentReaderTest, EveryFormatGivesItsAddressesAndNothingElse) {
   }
 }
 
+// Decoded text takes no piece of a longer word: a letter beyond ASCII,
+// whether the code page has it or not, joins the address it touches, while
+// quotes, dashes, no-break spaces and ideographs stand apart. The same
+// words as UTF-16, as UTF-8 mail and as a Latin-1 mail part.
+TEST(DocumentReaderTest, DecodedTextTakesNoPieceOfALongerWord) {
+  const std::u16string words =
+      u"j\u00FCrgen@example.de ji\u0159i@example.cz ann@example.com\u00E9 "
+      u"\u00ABbob@example.org\u00BB \u201Ccarol@example.org\u201D\u00A0"
+      u"\u8054\u7CFBdave@example.com\u3002";
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t unit : words) {
+    utf16 += static_cast<char>(unit & 0xFF);
+    utf16 += static_cast<char>(unit >> 8);
+  }
+  const std::string mail =
+      "From: x@example.net\nTo: y@example.net\nSubject: s\n"
+      "Content-Type: text/plain; charset=utf-8\n\n"
+      "j\xC3\xBCrgen@example.de \xC2\xAB"
+      "bob@example.org\xC2\xBB\n";
+  const std::string latin1 =
+      "From: x@example.net\nTo: y@example.net\nSubject: s\n"
+      "Content-Type: text/plain; charset=iso-8859-1\n\n"
+      "j\xFCrgen@example.de \xAB"
+      "bob@example.org\xBB\n";
+  const std::vector<std::string> expected = {"bob@example.org", "carol@example.org",
+                                             "dave@example.com"};
+  const std::vector<std::string> inMail = {"bob@example.org", "x@example.net", "y@example.net"};
+  test::TempDir dir;
+  const std::vector<std::string> paths = {dir.File("words.txt"), dir.File("utf8.eml"),
+                                          dir.File("latin1.eml")};
+  test::WriteBytes(paths[0], utf16);
+  test::WriteBytes(paths[1], mail);
+  test::WriteBytes(paths[2], latin1);
+  const DocumentReader reader;
+  const std::vector<Outcome> outcomes = Extract(paths, &reader);
+  EXPECT_EQ(outcomes[0].addresses, expected);
+  EXPECT_EQ(outcomes[1].addresses, inMail);
+  EXPECT_EQ(outcomes[2].addresses, inMail);
+}
+
 // The files every reader takes, read plainly, are read exactly as before:
 // 512-byte blocks cut at their first zero byte. So are plain members of an
 // archive, which the readers cut themselves.

@@ -45,5 +45,39 @@ TEST(CodepageTest, WhatTheCodePageLacksBecomesAQuestionMark) {
             "a?b");  // a lead byte without its follower
 }
 
+// Text made for scanning: letters beyond ASCII of scripts that part words
+// with blanks become the stand-in letter, whether the code page has them or
+// not; other characters stay as the code page has them, or become blanks.
+TEST(CodepageTest, ScanTextMarksLettersAndPartsTheRest) {
+  const std::string letter(1, kLetterStandIn);
+  struct Case {
+    std::u16string text;
+    std::string scanned;
+  };
+  const Case cases[] = {
+      {u"ann@x.com", "ann@x.com"},
+      {u"j\u00FCrgen", "j" + letter + "rgen"},                      // ü, in the code page
+      {u"ji\u0159\u00ED", "ji" + letter + letter},                  // ř and í
+      {u"\u0416\u03A9\u0161", letter + letter + letter},            // Cyrillic, Greek, š
+      {u"e\u0301", "e" + letter},                                   // a combining accent
+      {u"\u00AB\u201C\u00A0\u2014\u00D7", "\xAB\x93\xA0\x97\xD7"},  // « “ nbsp — ×
+      {u"\u8054\u7CFB\u3002", "   "},  // ideographs and their full stop
+      {u"a\U0001F600b", "a b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf16ToScanText(c.text), c.scanned);
+  // The same from UTF-8, where a byte that is not UTF-8 becomes a blank, and
+  // from text known to be in the code page.
+  std::string scanned;
+  AppendUtf8AsScanText(scanned,
+                       "j\xC3\xBCrgen \xE2\x80\x9C"
+                       "ann\xE2\x80\x9D \xE8\x81\x94\xC3x");
+  EXPECT_EQ(scanned, "j" + letter +
+                         "rgen \x93"
+                         "ann\x94   x");
+  scanned.clear();
+  AppendCp1252AsScanText(scanned, "j\xFCrgen \x93\xE9\x94");
+  EXPECT_EQ(scanned, "j" + letter + "rgen \x93" + letter + "\x94");
+}
+
 }  // namespace
 }  // namespace zofrin

@@ -34,18 +34,25 @@ Found PlainScan(std::string_view text, AddressRule rule = AddressRule::kClassic)
            (PlainAddressChar(text[left - 1]) || (modern && PlainMark(text[left - 1])))) {
       --left;
     }
+    // What converted text has for a letter beyond ASCII.
+    const auto letter = [](char c) { return c == '\xFF'; };
     if (modern) {
+      // A run joined to a letter is part of a longer word.
+      if (left > 0 && letter(text[left - 1])) continue;
       // Marks that open the local part are no part of it.
       while (left < i && PlainMark(text[left])) ++left;
     } else {
-      // After marks joined to a word, the run is the tail of a longer address.
+      // After marks joined to a word, the run is the tail of a longer
+      // address; joined to a letter, of a longer word.
       std::size_t marks = left;
       while (marks > 0 && PlainMark(text[marks - 1])) --marks;
       if (marks < left && marks > 0 && PlainAddressChar(text[marks - 1])) continue;
+      if (marks > 0 && letter(text[marks - 1])) continue;
     }
     if (left == i) continue;
     std::size_t right = i + 1;
     while (right < text.size() && PlainAddressChar(text[right])) ++right;
+    if (right < text.size() && letter(text[right])) continue;
     // Dots and hyphens at its end belong to the sentence.
     while (right > i + 1 && (text[right - 1] == '.' || text[right - 1] == '-')) --right;
     if (right == i + 1) continue;
@@ -165,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"user@example.com", "user@example.com"}},
         ScanCase{"HighByteEndsLeftRun", "us\xE9r@example.com", {"r@example.com"}},
         ScanCase{"HighByteEndsRightRun", "user@example.com\xE9xyz", {"user@example.com"}},
+        // Converted text's letter beyond ASCII joins a run into a longer word.
+        ScanCase{"LetterBeforeTheLeftRun", "j\xFFrgen@example.de", {}},
+        ScanCase{"LetterAfterTheRightRun", "user@example.com\xFFxyz", {}},
+        ScanCase{"LetterBeforeMarks", "\xFF+ann@example.com", {}},
         ScanCase{"RunSharedByTwoAts",
                  "ann@example.com@example.org",
                  {"ann@example.com", "example.com@example.org"}},
@@ -230,7 +241,7 @@ std::string Repeat(std::string_view piece, std::size_t times) {
 
 TEST(ScannerTest, RandomTextsMatchThePlainRuleWholeAndStreamed) {
   std::mt19937 rng(20240611);
-  const std::string alphabet = "abAB09._-@@@@ ,<>+'%\xE9";
+  const std::string alphabet = "abAB09._-@@@@ ,<>+'%\xE9\xFF";
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<std::size_t> length(0, 40);
   for (const AddressRule rule : kRules) {
