@@ -2,6 +2,13 @@
 // toolkit's own text browser is read: a read-only text with a caret that
 // the arrow keys move line by line, so that a reader's say-all and its
 // line, word and character keys all work on the guide.
+//
+// Its headings read as lines, not as headings. Outside web pages Orca
+// names an object's role only when the object takes the focus, and its
+// say-all reads one text object, going on to another only where the first
+// says its text flows there. This Qt's desktop bridge can tell neither
+// such a flow nor a heading's level, so heading objects of their own would
+// stop say-all at every heading; one text that reads whole is kept.
 #pragma once
 
 #include <QString>
