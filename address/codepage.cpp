@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zofrin {
 namespace {
@@ -73,6 +74,37 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 
 char CodePointToCp1252(char32_t cp, char missing) { return FromUnicode(cp, missing); }
 
+namespace {
+
+// The code-page byte for the UTF-8 sequence at `p`, `left` bytes long at
+// most, whose lead byte is not ASCII; `length` becomes how many bytes it
+// took. A byte that begins no whole sequence gives `missing` alone.
+char SequenceAsCp1252(const char* p, std::size_t left, char missing, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(p[0]);
+  const std::size_t size = (lead >> 5) == 0x6    ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
+  char32_t cp = size == 2 ? (lead & 0x1F) : size == 3 ? (lead & 0x0F) : (lead & 0x07);
+  bool ok = size > 0 && size <= left;
+  for (std::size_t k = 1; ok && k < size; ++k) {
+    const auto next = static_cast<unsigned char>(p[k]);
+    ok = (next & 0xC0) == 0x80;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  length = ok ? size : 1;
+  return ok ? FromUnicode(cp, missing) : missing;
+}
+
+// Whether none of the eight bytes at `p`, read into `word`, has its top
+// bit set.
+bool EightAscii(const char* p, std::uint64_t& word) {
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
 void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -82,32 +114,37 @@ void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing) {
       ++i;
       continue;
     }
-    const int length = (lead >> 5) == 0x6    ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    char32_t cp = length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    bool ok = length > 0 && i + length <= text.size();
-    for (int k = 1; ok && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (!ok) {
-      out += missing;
-      ++i;
-      continue;
-    }
-    out += FromUnicode(cp, missing);
+    std::size_t length = 0;
+    out += SequenceAsCp1252(text.data() + i, text.size() - i, missing, length);
     i += length;
   }
 }
 
-std::string Utf8ToCp1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendUtf8AsCp1252(out, text, '?');
-  return out;
+std::string Utf8ToCp1252(std::string text) {
+  // Every sequence gives one byte, so the text is converted where it lies,
+  // each code-page byte written at or before the place it was read from.
+  char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t from = 0, to = 0;
+  while (from < size) {
+    // Runs of ASCII, most of most text, move eight bytes at a time.
+    std::uint64_t word = 0;
+    while (from + sizeof word <= size && EightAscii(data + from, word)) {
+      std::memcpy(data + to, &word, sizeof word);
+      from += sizeof word;
+      to += sizeof word;
+    }
+    if (from == size) break;
+    if (static_cast<unsigned char>(data[from]) < 0x80) {
+      data[to++] = data[from++];
+      continue;
+    }
+    std::size_t length = 0;
+    data[to++] = SequenceAsCp1252(data + from, size - from, '?', length);
+    from += length;
+  }
+  text.resize(to);
+  return text;
 }
 
 }  // namespace zofrin

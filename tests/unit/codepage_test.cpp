@@ -27,6 +27,13 @@ TEST(CodepageTest, KnownCharacters) {
             u"\u20AC\u00E9a");
   EXPECT_EQ(Cp1252ToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
   EXPECT_EQ(Utf16ToCp1252(u"\u0160\u2122"), "\x8A\x99");
+  // Long ASCII runs between characters that shrink, and at the end.
+  EXPECT_EQ(Utf8ToCp1252("\xC3\xA9"
+                         "abcdefghijklmnop\xE2\x82\xAC"
+                         "qrstuvwxyz"),
+            "\xE9"
+            "abcdefghijklmnop\x80"
+            "qrstuvwxyz");
 }
 
 TEST(CodepageTest, WhatTheCodePageLacksBecomesAQuestionMark) {
