@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace zofrin {
 namespace {
@@ -95,8 +97,34 @@ bool JoinsWords(char32_t cp) {
   return cp >= 0xFB00 && cp <= 0xFB06;            // Latin ligatures
 }
 
-// Appends ASCII as it is, and convert(cp) for every other character, with
-// 0xFFFD for a byte that is not UTF-8.
+// The character of the UTF-8 sequence at `p`, `left` bytes long at most,
+// whose lead byte is not ASCII; `length` becomes how many bytes it took. A
+// byte that begins no whole sequence gives 0xFFFD alone.
+char32_t SequenceAt(const char* p, std::size_t left, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(p[0]);
+  const std::size_t size = (lead >> 5) == 0x6    ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
+  char32_t cp = size == 2 ? (lead & 0x1F) : size == 3 ? (lead & 0x0F) : (lead & 0x07);
+  bool ok = size > 0 && size <= left;
+  for (std::size_t k = 1; ok && k < size; ++k) {
+    const auto next = static_cast<unsigned char>(p[k]);
+    ok = (next & 0xC0) == 0x80;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  length = ok ? size : 1;
+  return ok ? cp : char32_t{0xFFFD};
+}
+
+// Whether none of the eight bytes at `p`, read into `word`, has its top
+// bit set.
+bool EightAscii(const char* p, std::uint64_t& word) {
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
+}
+
+// Appends ASCII as it is, and convert(cp) for every other character.
 template <class Convert>
 void AppendUtf8With(std::string& out, std::string_view text, Convert&& convert) {
   std::size_t i = 0;
@@ -107,31 +135,48 @@ void AppendUtf8With(std::string& out, std::string_view text, Convert&& convert) 
       ++i;
       continue;
     }
-    const int length = (lead >> 5) == 0x6    ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    char32_t cp = length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    bool ok = length > 0 && i + length <= text.size();
-    for (int k = 1; ok && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (!ok) {
-      out += convert(char32_t{0xFFFD});
-      ++i;
-      continue;
-    }
-    out += convert(cp);
+    std::size_t length = 0;
+    out += convert(SequenceAt(text.data() + i, text.size() - i, length));
     i += length;
   }
+}
+
+// The same where the text lies: every sequence gives one byte, each written
+// at or before the place it was read from.
+template <class Convert>
+std::string ConvertUtf8InPlace(std::string text, Convert&& convert) {
+  char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t from = 0, to = 0;
+  while (from < size) {
+    // Runs of ASCII, most of most text, move eight bytes at a time.
+    std::uint64_t word = 0;
+    while (from + sizeof word <= size && EightAscii(data + from, word)) {
+      std::memcpy(data + to, &word, sizeof word);
+      from += sizeof word;
+      to += sizeof word;
+    }
+    if (from == size) break;
+    if (static_cast<unsigned char>(data[from]) < 0x80) {
+      data[to++] = data[from++];
+      continue;
+    }
+    std::size_t length = 0;
+    data[to++] = convert(SequenceAt(data + from, size - from, length));
+    from += length;
+  }
+  text.resize(to);
+  return text;
 }
 
 }  // namespace
 
 void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing) {
   AppendUtf8With(out, text, [missing](char32_t cp) { return FromUnicode(cp, missing); });
+}
+
+std::string Utf8ToCp1252(std::string text) {
+  return ConvertUtf8InPlace(std::move(text), [](char32_t cp) { return FromUnicode(cp, '?'); });
 }
 
 char CodePointToScanText(char32_t cp) {
@@ -150,6 +195,10 @@ void AppendUtf8AsScanText(std::string& out, std::string_view text) {
   AppendUtf8With(out, text, CodePointToScanText);
 }
 
+std::string Utf8ToScanText(std::string text) {
+  return ConvertUtf8InPlace(std::move(text), CodePointToScanText);
+}
+
 std::string Utf16ToScanText(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -165,13 +214,6 @@ std::string Utf16ToScanText(std::u16string_view text) {
       out += CodePointToScanText(unit);
     }
   }
-  return out;
-}
-
-std::string Utf8ToCp1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendUtf8AsCp1252(out, text, '?');
   return out;
 }
 

@@ -23,9 +23,11 @@ std::string Utf16ToCp1252(std::u16string_view text);
 // code page lacks.
 char CodePointToCp1252(char32_t cp, char missing = '?');
 
-// The same for UTF-8, for the command line and for file names.
+// The same for UTF-8, for the command line, file names and text pasted from
+// other programs. The text is converted in its own bytes, so that a large
+// one is not held twice.
 std::string Cp1252ToUtf8(std::string_view bytes);
-std::string Utf8ToCp1252(std::string_view text);
+std::string Utf8ToCp1252(std::string text);
 // Appends `text` to `out`, a character the code page lacks, and a byte that
 // is not UTF-8, becoming `missing`.
 void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing);
@@ -42,6 +44,8 @@ void AppendUtf8AsCp1252(std::string& out, std::string_view text, char missing);
 char CodePointToScanText(char32_t cp);
 void AppendCp1252AsScanText(std::string& out, std::string_view bytes);
 void AppendUtf8AsScanText(std::string& out, std::string_view text);
+// The same for a whole text, converted in its own bytes.
+std::string Utf8ToScanText(std::string text);
 std::string Utf16ToScanText(std::u16string_view text);
 
 }  // namespace zofrin

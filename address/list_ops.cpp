@@ -22,6 +22,9 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
   std::vector<std::string_view> present;
   if (deselect) present.reserve(addresses.size());
   std::string_view lastPresent;
+  // The items this call deselected, to be selected again should it stop or
+  // fail before the list has changed otherwise.
+  std::vector<bool> deselected;
   try {
     StopPoll poll(stop);
     auto merge = [&](const AddressSet::Probe& probe) {
@@ -39,20 +42,29 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
           for (std::string_view address : addresses) visit(address);
         },
         merge, set);
+    // Taking an item out and inserting it again leaves it where it was,
+    // unselected. The items are deselected before the new ones go in, while
+    // their indexes still name the items of the list as it was. An address
+    // first met earlier in this call has no old item.
+    if (!present.empty()) deselected.resize(list.Count());
+    for (std::string_view address : present) {
+      if (list.SelectedCount() == 0) break;
+      poll.Tick();
+      const std::size_t index = list.FindByteExact(address);
+      if (index != SortedAddressList::npos && list.IsSelected(index)) {
+        list.SetSel(false, index);
+        deselected[index] = true;
+      }
+    }
     list.InsertMany(fresh, stop);
   } catch (...) {
+    for (std::size_t i = 0; i < deselected.size(); ++i) {
+      if (deselected[i]) list.SetSel(true, i);
+    }
     for (std::string_view address : fresh) set.Remove(address);
     throw;
   }
   result.fresh = fresh.size();
-  // Taking an item out and inserting it again leaves it where it was,
-  // unselected. An address first met earlier in this call has no old item:
-  // its new one is unselected already.
-  for (std::string_view address : present) {
-    if (list.SelectedCount() == 0) break;
-    const std::size_t index = list.FindByteExact(address);
-    if (index != SortedAddressList::npos) list.SetSel(false, index);
-  }
   if (result.present > 0) {
     const std::size_t index = list.FindByteExact(lastPresent);
     if (index != SortedAddressList::npos) list.ScrollTo(index);

@@ -5,7 +5,8 @@
 // lists of 1,000,000; and the extraction dialog over a folder of files,
 // against zofrin-cli extract over the same files.
 //
-// Usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [CORPUS_FOLDER [--extraction-only]]
+// Usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [--clipboard]
+//                  [CORPUS_FOLDER [--extraction-only]]
 //        gui_bench --open LIST_FILE TEXT_FILE
 //        gui_bench --pane LIST_FILE
 //   --count N  lists of N addresses instead of 1,000,000 (--count 10000000
@@ -13,6 +14,8 @@
 //   --x11      on the X server DISPLAY names instead of offscreen; the
 //              Clipboard's text comes from xclip, and the time its transfer
 //              takes alone is shown
+//   --clipboard  only Extract from Clipboard into an empty list, a few
+//              times, each run taken in turn with sort -u of the same text
 //   --open     only opens the list file, against sort -u of the same
 //              addresses as text (one per line): medians of a few runs, each
 //              taken in turn with sort -u, and the peak memory of both (sort
@@ -268,6 +271,43 @@ void BenchPane(const QString& path) {
               "QAccessible: count and first 50 names", read, children, named);
 }
 
+// Extract from Clipboard of the text in `path` into an empty list. On X11
+// another program owns the Clipboard, as when text was copied there, and
+// its transfer to this program is part of the work; the transfer alone is
+// shown as well.
+void BenchClipboard(bool x11, const std::string& path, const Peer& peer, const std::string& n,
+                    DocumentController& controller, CZofrinView& view) {
+  controller.OnFileNew();
+  if (x11) {
+    const std::string owner = "xclip -selection clipboard -i '" + path + "'";
+    if (std::system(owner.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", owner.c_str());
+    QApplication::processEvents();
+    // The transfer and conversion alone, on this thread: the rest of
+    // Extract from Clipboard is the scan and the merge.
+    std::size_t bytes = 0;
+    Row("  its text handed over alone, from xclip", Seconds([&] {
+          const std::optional<ClipboardText> text = ClipboardText::Take();
+          bytes = text ? text->Read([] {}).size() : 0;
+        }),
+        peer);
+    std::printf("%-40s %8.0f MiB\n", "  text read", bytes / 1048576.0);
+    // Qt's own way, on the interface thread, for comparison.
+    Row("  the same through QClipboard", Seconds([&] {
+          bytes = static_cast<std::size_t>(QApplication::clipboard()->text().size());
+        }),
+        peer);
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PutClipboardText(text);
+  }
+  Row("Extract from Clipboard, " + n + " new", Seconds([&] { view.OnExtractFromClipboard(); }),
+      peer);
+  // Taking the Clipboard back ends the xclip that held it.
+  PutClipboardText(std::string());
+  QApplication::processEvents();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +320,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QString corpusFolder;
   bool extractionOnly = false;
+  bool clipboardOnly = false;
   std::string openList, openText, paneList;
   std::size_t count = 1000000;
   std::string cli;
@@ -287,6 +328,8 @@ int main(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--x11") {
       continue;
+    } else if (argument == "--clipboard") {
+      clipboardOnly = true;
     } else if (argument == "--extraction-only") {
       extractionOnly = true;
     } else if (argument == "--pane" && i + 1 < argc) {
@@ -343,7 +386,8 @@ int main(int argc, char** argv) {
   }
   if (cli.empty() || (extractionOnly && corpusFolder.isEmpty())) {
     std::fprintf(stderr,
-                 "usage: gui_bench ZOFRIN_CLI [--count N] [CORPUS_FOLDER [--extraction-only]]\n"
+                 "usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [--clipboard]\n"
+                 "                 [CORPUS_FOLDER [--extraction-only]]\n"
                  "       gui_bench --open LIST_FILE TEXT_FILE\n");
     return 2;
   }
@@ -374,6 +418,18 @@ int main(int argc, char** argv) {
     WriteLines(freshText, pair.fresh);
   }
   malloc_trim(0);
+  if (clipboardOnly) {
+    CZofrinDoc document;
+    CMainFrame frame(&document);
+    frame.show();
+    for (int run = 0; run < 3; ++run) {
+      const Peer sortFresh = SortPeer(folder, freshText);
+      std::printf("sort -u of the Clipboard's text (%.0f MiB): %.3f s, %.0f MiB\n",
+                  FileMiB(freshText), sortFresh.seconds, sortFresh.peakMiB);
+      BenchClipboard(x11, freshText, sortFresh, n, *frame.Controller(), *frame.View());
+    }
+    return 0;
+  }
   const Peer sortOne = SortPeer(folder, text1);
   const Peer sortTwo = SortPeer(folder, text1 + "' '" + text2);
   const Peer sortFresh = SortPeer(folder, freshText);
@@ -425,40 +481,7 @@ int main(int argc, char** argv) {
   Row("Save As, " + n, Seconds([&] { controller->OnFileSaveAs(); }), sortOne);
   Row("Save over it, " + n, Seconds([&] { controller->OnFileSave(); }), sortOne);
 
-  controller->OnFileNew();
-  if (x11) {
-    // Another program owns the Clipboard, as when text was copied there:
-    // its transfer to this program is part of the work.
-    const std::string owner = "xclip -selection clipboard -i '" + freshText + "'";
-    if (std::system(owner.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", owner.c_str());
-    QApplication::processEvents();
-    // The transfer and conversion alone, on this thread: the rest of
-    // Extract from Clipboard is the scan and the merge.
-    std::size_t bytes = 0;
-    Row("  its text handed over alone, from xclip", Seconds([&] {
-          const std::optional<ClipboardText> text = ClipboardText::Take();
-          bytes = text ? text->Read([] {}).size() : 0;
-        }),
-        sortFresh);
-    std::printf("%-40s %8.0f MiB\n", "  text read", bytes / 1048576.0);
-    // Qt's own way, on the interface thread, for comparison.
-    Row("  the same through QClipboard", Seconds([&] {
-          bytes = static_cast<std::size_t>(QApplication::clipboard()->text().size());
-        }),
-        sortFresh);
-  } else {
-    std::ifstream in(freshText, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PutClipboardText(text);
-  }
-  Row("Extract from Clipboard, " + n + " new", Seconds([&] { view->OnExtractFromClipboard(); }),
-      sortFresh);
-  if (x11) {
-    const std::string release = "echo | xclip -selection clipboard -i";
-    if (std::system(release.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", release.c_str());
-  } else {
-    PutClipboardText(std::string());
-  }
+  BenchClipboard(x11, freshText, sortFresh, n, *controller, *view);
 
   controller->OpenDocumentFile(path1, false);
   {

@@ -9,8 +9,11 @@
 #include <QMimeData>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "address/codepage.h"
 #include "framework/text_codec.h"
@@ -121,9 +124,19 @@ std::optional<std::string> ReadX11Selection(xcb_connection_t* c, xcb_window_t wi
         nullptr));
     if (!reply) return std::nullopt;
     const int length = xcb_get_property_value_length(reply.get());
-    if (reply->type != incr && length > 0) {
-      into.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                  static_cast<std::size_t>(length));
+    const void* value = xcb_get_property_value(reply.get());
+    if (reply->type == incr) {
+      // An owner that sends in pieces tells first how much at least it
+      // sends: room for that much saves copying the text as it grows.
+      std::uint32_t announced = 0;
+      if (reply->format == 32 && length >= 4) std::memcpy(&announced, value, sizeof announced);
+      try {
+        into.reserve(announced);
+      } catch (const std::bad_alloc&) {
+        // Only a hint: the text still grows as it comes.
+      }
+    } else if (length > 0) {
+      into.append(static_cast<const char*>(value), static_cast<std::size_t>(length));
     }
     xcb_flush(c);
     return reply->type;
@@ -165,8 +178,7 @@ std::string ReadX11Clipboard(const std::function<void()>& check) {
   if (std::optional<std::string> bytes =
           ReadX11Selection(c, window, clipboard, utf8, property, incr, check)) {
     bytes->resize(std::min(bytes->size(), bytes->find('\0')));
-    text.reserve(bytes->size());
-    AppendUtf8AsScanText(text, *bytes);
+    text = Utf8ToScanText(std::move(*bytes));
   } else if (std::optional<std::string> latin1 =
                  ReadX11Selection(c, window, clipboard, XCB_ATOM_STRING, property, incr, check)) {
     latin1->resize(std::min(latin1->size(), latin1->find('\0')));

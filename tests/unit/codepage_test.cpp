@@ -27,6 +27,13 @@ TEST(CodepageTest, KnownCharacters) {
             u"\u20AC\u00E9a");
   EXPECT_EQ(Cp1252ToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
   EXPECT_EQ(Utf16ToCp1252(u"\u0160\u2122"), "\x8A\x99");
+  // Long ASCII runs between characters that shrink, and at the end.
+  EXPECT_EQ(Utf8ToCp1252("\xC3\xA9"
+                         "abcdefghijklmnop\xE2\x82\xAC"
+                         "qrstuvwxyz"),
+            "\xE9"
+            "abcdefghijklmnop\x80"
+            "qrstuvwxyz");
 }
 
 TEST(CodepageTest, WhatTheCodePageLacksBecomesAQuestionMark) {
@@ -68,9 +75,11 @@ TEST(CodepageTest, ScanTextMarksLettersAndPartsTheRest) {
   // The same from UTF-8, where a byte that is not UTF-8 becomes a blank, and
   // from text known to be in the code page.
   std::string scanned;
-  AppendUtf8AsScanText(scanned,
-                       "j\xC3\xBCrgen \xE2\x80\x9C"
-                       "ann\xE2\x80\x9D \xE8\x81\x94\xC3x");
+  const std::string utf8 =
+      "j\xC3\xBCrgen \xE2\x80\x9C"
+      "ann\xE2\x80\x9D \xE8\x81\x94\xC3x";
+  AppendUtf8AsScanText(scanned, utf8);
+  EXPECT_EQ(Utf8ToScanText(utf8), scanned);
   EXPECT_EQ(scanned, "j" + letter +
                          "rgen \x93"
                          "ann\x94   x");

@@ -480,17 +480,21 @@ TEST(ListOpsTest, LoadPaneReplacesOrLeavesThePaneAsItWas) {
 class StopAfter final : public StopRequest {
  public:
   struct Stopped {};
-  explicit StopAfter(int after) : m_left(after) {}
+  explicit StopAfter(int after) : m_after(after), m_left(after) {}
   bool Requested() const noexcept override { return m_left.fetch_sub(1) <= 0; }
   [[noreturn]] void Throw() const override { throw Stopped{}; }
+  // How often it was asked.
+  int Asked() const { return m_after - m_left; }
 
  private:
+  int m_after;
   mutable std::atomic<int> m_left;
 };
 
-// Long steps hear a stop while they run, however far they got, and leave
-// their operands and the pane they would fill as they were. The panes are
-// a few times as long as the loops wait between checks.
+// Long steps hear a stop while they run, however far they got (at their
+// first checks and at their last one), and leave their operands and the
+// pane they would fill as they were. The panes are a few times as long as
+// the loops wait between checks.
 TEST(ListOpsTest, StoppedStepsLeaveEverythingAsItWas) {
   auto many = [](const char* tag, std::size_t count, std::size_t step) {
     ListPane pane;
@@ -509,9 +513,22 @@ TEST(ListOpsTest, StoppedStepsLeaveEverythingAsItWas) {
   std::vector<std::string> fresh;
   for (std::size_t i = 0; i < n; ++i) fresh.push_back(std::to_string(i * 5 % n) + "@y.org");
   const std::vector<std::string_view> addresses(fresh.begin(), fresh.end());
+  // A merge into a list with a selection deselects the items it names:
+  // every other item of `first` is selected, and every item is named, so
+  // that the deselection holds the last checks.
+  ListPane selected = first;
+  for (std::size_t i = 0; i < n; i += 2) selected.list.SetSel(true, i);
+  std::vector<std::string_view> named;
+  for (std::size_t i = 0; i < n; ++i) named.push_back(first.list.Text(i));
 
   using Step = std::function<void(ListPane & target, const StopRequest&)>;
-  const std::pair<const char*, Step> steps[] = {
+  const ListPane small = PaneOf({"old@x.org", "Old@x.org"});
+  struct Row {
+    const char* name;
+    Step step;
+    const ListPane* target = nullptr;  // else `small`
+  };
+  const Row rows[] = {
       {"union", [&](ListPane& t, const StopRequest& s) { Union(first, second, t, &s); }},
       {"difference", [&](ListPane& t, const StopRequest& s) { Difference(first, second, t, &s); }},
       {"intersection",
@@ -527,15 +544,24 @@ TEST(ListOpsTest, StoppedStepsLeaveEverythingAsItWas) {
        [&](ListPane& t, const StopRequest& s) { t.set = ShiftedSet(first.set, &s); }},
       {"merge",
        [&](ListPane& t, const StopRequest& s) { MergeAddresses(t.list, t.set, addresses, &s); }},
+      {"merge into a selection",
+       [&](ListPane& t, const StopRequest& s) { MergeAddresses(t.list, t.set, named, &s); },
+       &selected},
   };
   const std::string firstBefore = Describe(first), secondBefore = Describe(second);
-  for (const auto& [name, step] : steps) {
-    for (int after : {0, 1, 3}) {
-      SCOPED_TRACE(std::string(name) + " stopped after " + std::to_string(after));
-      ListPane target = PaneOf({"old@x.org", "Old@x.org"});
-      const std::string before = Describe(target);
+  for (const Row& row : rows) {
+    const ListPane& start = row.target != nullptr ? *row.target : small;
+    const std::string before = Describe(start);
+    // A run that is never stopped counts the checks.
+    const StopAfter never(1 << 30);
+    ListPane scratch = start;
+    row.step(scratch, never);
+    const int last = never.Asked() - 1;
+    for (int after : {0, 1, 3, last}) {
+      SCOPED_TRACE(std::string(row.name) + " stopped after " + std::to_string(after));
+      ListPane target = start;
       const StopAfter stop(after);
-      EXPECT_THROW(step(target, stop), StopAfter::Stopped);
+      EXPECT_THROW(row.step(target, stop), StopAfter::Stopped);
       EXPECT_EQ(Describe(target), before);
       EXPECT_EQ(Describe(first), firstBefore);
       EXPECT_EQ(Describe(second), secondBefore);
