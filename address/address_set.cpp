@@ -97,8 +97,7 @@ AddressSet::AddressSet() : m_index(kInitialSlots, 0), m_indexMask(kInitialSlots 
 void AddressSet::Clear() noexcept {
   m_entries = {};
   m_free = {};
-  m_values = {};
-  m_freeValues = {};
+  std::unordered_map<std::uint32_t, TextRef>().swap(m_values);
   m_text.Clear();
   for (auto& head : m_heads) head = kNil;
   m_count = 0;
@@ -141,15 +140,16 @@ void AddressSet::Restore(const StopRequest* stop) {
       poll.Tick();
       Entry& e = m_entries[id];
       std::swap(e.next, e.prev);
-      if (e.value != 0) m_text.Release(m_values[e.value - 1].length);
-      e.value = 0;
+      if (e.key.Flag()) {
+        m_text.Release(m_values.find(id)->second);
+        e.key.SetFlag(false);
+      }
       last = id;
       id = e.prev;  // the old next
     }
     head = last;
   }
-  m_values = {};
-  m_freeValues = {};
+  std::unordered_map<std::uint32_t, TextRef>().swap(m_values);
 }
 
 std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash) const {
@@ -167,56 +167,41 @@ std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash) 
 
 void AddressSet::GrowIndex() { Reserve(m_count + m_count / 2 + 1, 0); }
 
-void AddressSet::DropValue(Entry& e) noexcept {
-  if (e.value == 0) return;
-  m_text.Release(m_values[e.value - 1].length);
-  // Without memory to note the value's place for reuse it is left unused.
-  try {
-    m_freeValues.push_back(e.value - 1);
-  } catch (const std::bad_alloc&) {
-  }
-  e.value = 0;
+void AddressSet::DropValue(std::uint32_t id) noexcept {
+  Entry& e = m_entries[id];
+  if (!e.key.Flag()) return;
+  const auto value = m_values.find(id);
+  m_text.Release(value->second);
+  m_values.erase(value);
+  e.key.SetFlag(false);
 }
 
-void AddressSet::SetValue(Entry& e, std::string_view value) {
+void AddressSet::SetValue(std::uint32_t id, std::string_view value) {
   if (value.empty()) {
-    DropValue(e);
+    DropValue(id);
     return;
   }
-  if (e.value != 0) {
-    // A value no longer than the old one fits into its place when that is
-    // the set's own.
-    ValuePlace& v = m_values[e.value - 1];
-    char* const old = m_text.Writable(v.offset);
-    if (value.size() <= v.length && old != nullptr) {
-      std::memmove(old, value.data(), value.size());
-      m_text.Release(v.length - value.size());
-    } else {
-      m_text.MakeRoom(value.size());
-      const TextOffset offset = m_text.Place(value);
-      m_text.Release(v.length);
-      v.offset = offset;
-    }
-    v.length = static_cast<std::uint32_t>(value.size());
+  if (m_entries[id].key.Flag()) {
+    TextRef& place = m_values.find(id)->second;
+    const TextRef old = place;
+    place = m_text.Place(value);
+    m_text.Release(old);
     return;
   }
-  // Room first, so that nothing below can fail half-way.
-  if (m_freeValues.empty()) MakeRoom(m_values, 1);
-  m_text.MakeRoom(value.size());
-  const TextOffset offset = m_text.Place(value);
-  const std::uint32_t index = TakeElement(m_values, m_freeValues);
-  m_values[index] = {offset, static_cast<std::uint32_t>(value.size())};
-  e.value = index + 1;
+  // The only step that can fail comes first.
+  TextRef& place = m_values.try_emplace(id).first->second;
+  place = m_text.Place(value);
+  m_entries[id].key.SetFlag(true);
 }
 
 bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   const std::string_view key = probe.key;
   const std::string_view identity = probe.identity;
   const std::uint32_t hash = probe.hash;
-  if (key.size() > 0xFFFFFFFFu || value.size() > 0xFFFFFFFFu) throw std::length_error("text");
   std::size_t slot = FindSlot(identity, hash);
   if (m_index[slot] != 0) {
-    SetValue(m_entries[static_cast<std::uint32_t>(m_index[slot]) - 1], value);
+    m_text.MakeRoom(TextRef::Footprint(value.size()));
+    SetValue(static_cast<std::uint32_t>(m_index[slot]) - 1, value);
     return false;
   }
   if (m_count >= 0xFFFFFFFEu) throw std::length_error("too many keys");
@@ -226,17 +211,20 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   }
   // Room first, so that nothing below can fail half-way.
   if (m_free.empty()) MakeRoom(m_entries, 1);
-  m_text.MakeRoom(key.size() + value.size());
-  if (!value.empty() && m_freeValues.empty()) MakeRoom(m_values, 1);
-  // Place before taking any reference: the text buffer may move.
-  const TextOffset keyOffset = m_text.Place(key);
-  const std::uint32_t id = TakeElement(m_entries, m_free);
+  m_text.MakeRoom(TextRef::Footprint(key.size()) + TextRef::Footprint(value.size()));
+  const std::uint32_t id =
+      m_free.empty() ? static_cast<std::uint32_t>(m_entries.size()) : m_free.back();
+  if (!value.empty()) m_values.try_emplace(id);  // the last step that can fail
+  const TextRef keyRef = m_text.Place(key);
+  [[maybe_unused]] const std::uint32_t taken = TakeElement(m_entries, m_free);
+  ZOFRIN_ASSERT(taken == id);
   const unsigned bucket = BucketOf(key);
   Entry& e = m_entries[id];
-  e.keyOffset = keyOffset;
-  e.keyLength = static_cast<std::uint32_t>(key.size());
-  e.value = 0;
-  SetValue(e, value);  // with room made, this cannot fail
+  e.key = keyRef;
+  if (!value.empty()) {
+    m_values.find(id)->second = m_text.Place(value);
+    e.key.SetFlag(true);
+  }
   e.prev = kNil;
   e.next = m_heads[bucket];
   if (e.next != kNil) m_entries[e.next].prev = id;
@@ -259,7 +247,7 @@ std::string_view AddressSet::Value(std::string_view key) const {
   const std::string_view identity = Identity(key);
   const std::uint64_t slot = m_index[FindSlot(identity, HashOf(identity))];
   if (slot == 0) return {};
-  return ValueOf(m_entries[static_cast<std::uint32_t>(slot) - 1]);
+  return ValueOf(static_cast<std::uint32_t>(slot) - 1);
 }
 
 void AddressSet::EraseSlot(std::size_t hole) {
@@ -296,8 +284,8 @@ bool AddressSet::RemoveProbed(const Probe& probe) noexcept {
     m_heads[BucketOf(KeyOf(e))] = e.next;
   }
   if (e.next != kNil) m_entries[e.next].prev = e.prev;
-  m_text.Release(e.keyLength);
-  DropValue(e);
+  DropValue(id);
+  m_text.Release(e.key);
   --m_count;
   // Removing never fails: without memory to note the entry for reuse it is
   // left unused, and the text is compacted another time.
@@ -313,11 +301,10 @@ void AddressSet::CompactTextIfWasteful() noexcept {
   m_text.CompactIfWasteful([&](auto&& move) {
     for (unsigned bucket = 0; bucket < kBuckets; ++bucket) {
       for (std::uint32_t id = m_heads[bucket]; id != kNil; id = m_entries[id].next) {
-        Entry& e = m_entries[id];
-        move(e.keyOffset, e.keyLength);
-        if (e.value != 0) move(m_values[e.value - 1].offset, m_values[e.value - 1].length);
+        move(m_entries[id].key);
       }
     }
+    for (auto& value : m_values) move(value.second);
   });
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,7 @@ class AddressSet {
   void ForEach(Fn&& fn) const {
     for (unsigned bucket = 0; bucket < kBuckets; ++bucket) {
       for (std::uint32_t e = m_heads[bucket]; e != kNil; e = m_entries[e].next) {
-        fn(KeyOf(m_entries[e]), ValueOf(m_entries[e]));
+        fn(KeyOf(m_entries[e]), ValueOf(e));
       }
     }
   }
@@ -70,7 +71,7 @@ class AddressSet {
   template <class Fn>
   void ForEachInBucket(unsigned bucket, Fn&& fn) const {
     for (std::uint32_t e = m_heads[bucket]; e != kNil; e = m_entries[e].next) {
-      fn(KeyOf(m_entries[e]), ValueOf(m_entries[e]));
+      fn(KeyOf(m_entries[e]), ValueOf(e));
     }
   }
 
@@ -113,40 +114,37 @@ class AddressSet {
  private:
   static constexpr std::uint32_t kNil = 0xFFFFFFFF;
 
-  // An entry is 24 bytes; the value, which is nearly always empty, is kept
-  // aside.
+  // An entry is 16 bytes: its key's word and its chain. The value, which is
+  // nearly always empty, is kept aside by entry, and the key's flag tells
+  // whether there is one.
   struct Entry {
-    TextOffset keyOffset;
-    std::uint32_t keyLength;
-    std::uint32_t value;  // 1 + its index in m_values, or 0 for the empty value
+    TextRef key;
     std::uint32_t next;
     std::uint32_t prev;
   };
-  struct ValuePlace {
-    TextOffset offset;
-    std::uint32_t length;
-  };
+  static_assert(sizeof(Entry) == 16);
 
-  std::string_view KeyOf(const Entry& e) const { return m_text.View(e.keyOffset, e.keyLength); }
-  std::string_view ValueOf(const Entry& e) const {
-    if (e.value == 0) return {};
-    const ValuePlace& v = m_values[e.value - 1];
-    return m_text.View(v.offset, v.length);
+  std::string_view KeyOf(const Entry& e) const { return m_text.View(e.key); }
+  std::string_view ValueOf(std::uint32_t id) const {
+    if (!m_entries[id].key.Flag()) return {};
+    return m_text.View(m_values.find(id)->second);
   }
   void Restore(const StopRequest* stop);
   // Lets go of the entry's value; cannot fail.
-  void DropValue(Entry& e) noexcept;
+  void DropValue(std::uint32_t id) noexcept;
   // The slot holding `key`, or the empty slot where it would go.
   std::size_t FindSlot(std::string_view identity, std::uint32_t hash) const;
   void EraseSlot(std::size_t slot);
   void GrowIndex();
-  void SetValue(Entry& e, std::string_view value);
+  // Gives the entry `value`; room must have been made in the text for it.
+  // Fails only where the entry had no value and `value` is not empty, and
+  // then changes nothing.
+  void SetValue(std::uint32_t id, std::string_view value);
 
   std::vector<Entry> m_entries;
-  std::vector<std::uint32_t> m_free;        // entries to reuse
-  std::vector<ValuePlace> m_values;         // the values that are not empty
-  std::vector<std::uint32_t> m_freeValues;  // values to reuse
-  TextStore m_text;                         // keys and values
+  std::vector<std::uint32_t> m_free;                    // entries to reuse
+  std::unordered_map<std::uint32_t, TextRef> m_values;  // by entry: values not empty
+  TextStore m_text;                                     // keys and values
   // Open addressing with linear probing, at most 11/16 full (a probe rarely
   // leaves the slot's cache line even then). A slot holds the key's 32-bit hash
   // in its upper half and entry + 1 in its lower half; 0 is empty.

@@ -149,7 +149,7 @@ class Sorter {
   }
 
  private:
-  std::string_view TextOf(const Item& item) const { return m_text.View(item.offset, item.length); }
+  std::string_view TextOf(const Item& item) const { return m_text.View(item.text); }
 
   bool Less(const Item& a, const Item& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -167,11 +167,12 @@ class Sorter {
   std::size_t SharedBytes(const Item* first, const Item* last, std::size_t level) const {
     const std::size_t known = 8 * (level + 1);
     const std::size_t enough = known + 8;
-    const char* const lead = m_text.At(first->offset);
-    std::size_t shared = first->length;
+    const char* const lead = TextOf(*first).data();
+    std::size_t shared = TextOf(*first).size();
     for (const Item* p = first + 1; p != last && shared >= enough; ++p) {
-      const char* const text = m_text.At(p->offset);
-      const std::size_t n = std::min<std::size_t>(shared, p->length);
+      const std::string_view view = TextOf(*p);
+      const char* const text = view.data();
+      const std::size_t n = std::min<std::size_t>(shared, view.size());
       // Texts as long as the keys so far are equal folded that far.
       std::size_t i = std::min(known, n);
       for (; i + 8 <= n; i += 8) {
@@ -194,7 +195,8 @@ class Sorter {
   // does and the keys could tell nothing more.
   bool NextKeys(Item* first, Item* last, std::size_t level) const {
     const std::size_t from = 8 * level;
-    if (std::none_of(first, last, [&](const Item& item) { return item.length > from; })) {
+    if (std::none_of(first, last,
+                     [&](const Item& item) { return m_text.Length(item.text) > from; })) {
       return false;
     }
     for (Item* p = first; p != last; ++p) p->prefix = FoldedKey(TextOf(*p), from);

@@ -62,13 +62,13 @@ using sorted_detail::Item;
 
 // An item for `text`, whose bytes are placed in `store`.
 Item PlaceItem(TextStore& store, std::string_view text) {
-  return {FoldedKey(text), store.Place(text), static_cast<std::uint32_t>(text.size()), 0};
+  return {FoldedKey(text), store.Place(text)};
 }
 
 // Display order of two items whose texts lie in `store`.
 bool ItemLess(const TextStore& store, const Item& a, const Item& b) {
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  return CompareDisplay(store.View(a.offset, a.length), store.View(b.offset, b.length)) < 0;
+  return CompareDisplay(store.View(a.text), store.View(b.text)) < 0;
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 void SortedBatch::Add(std::string_view text) {
   // Room first, so that running out of memory leaves the batch as it was.
   MakeRoom(m_items, 1);
-  m_text.MakeRoom(text.size());
+  m_text.MakeRoom(TextRef::Footprint(text.size()));
   m_items.push_back(PlaceItem(m_text, text));
 }
 
@@ -111,7 +111,7 @@ void SortedBatch::AppendRun(const SortedBatch& run) {
   MakeRoom(m_runStarts, 1);
   m_runStarts.push_back(m_items.size());
   for (Item item : run.m_items) {
-    item.offset = m_text.Append(run.TextOf(item));
+    item.text = m_text.Append(run.TextOf(item));
     m_items.push_back(item);
   }
   // The runs waiting are kept as a merge sort of runs keeps them: each
@@ -198,7 +198,7 @@ void SortedAddressList::TakeItems(SortedAddressList&& other) noexcept {
 std::size_t SortedAddressList::Insert(std::string_view text) {
   // Room first, so that running out of memory leaves the list as it was.
   MakeRoom(m_items, 1);
-  m_text.MakeRoom(text.size());
+  m_text.MakeRoom(TextRef::Footprint(text.size()));
   const Item item = MakeItem(text);
   const auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
                                    [this](const Item& a, const Item& b) { return Less(a, b); });
@@ -212,7 +212,7 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts,
                                    const StopRequest* stop) {
   if (texts.empty()) return;
   std::size_t bytes = 0;
-  for (std::string_view text : texts) bytes += text.size();
+  for (std::string_view text : texts) bytes += TextRef::Footprint(text.size());
   m_text.Reserve(bytes);
   const std::size_t old = m_items.size();
   m_items.reserve(old + texts.size());
@@ -250,7 +250,7 @@ void SortedAddressList::InsertBatch(SortedBatch& batch) {
     m_text.MakeRoom(batch.m_text.Used());
     const std::size_t old = m_items.size();
     for (Item item : batch.m_items) {
-      item.offset = m_text.Append(batch.TextOf(item));
+      item.text = m_text.Append(batch.TextOf(item));
       m_items.push_back(item);
     }
     // New items go after equal ones already there, as Insert puts them.
@@ -265,9 +265,8 @@ void SortedAddressList::AppendItemOf(const SortedAddressList& other, std::size_t
   Item item = other.m_items[index];
   // Room first, so that running out of memory leaves the list as it was.
   MakeRoom(m_items, 1);
-  m_text.MakeRoom(item.length);
-  item.offset = m_text.PlaceFrom(other.m_text, item.offset, item.length);
-  item.selected = 0;
+  m_text.MakeRoom(TextRef::Footprint(other.m_text.Length(item.text)));
+  item.text = m_text.PlaceFrom(other.m_text, item.text);
   m_items.push_back(item);
   Changed();
 }
@@ -277,18 +276,19 @@ void SortedAddressList::TakeKeptOf(const SortedAddressList& from, bool selected,
   SortedAddressList made;
   std::size_t count = 0, ownBytes = 0;
   for (const Item& item : from.m_items) {
-    if ((item.selected != 0) == selected) continue;
+    if (item.Selected() == selected) continue;
     ++count;
-    if (item.offset.Block() == 0) ownBytes += item.length;
+    if (item.text.Block() == 0) ownBytes += TextRef::Footprint(from.m_text.Length(item.text));
   }
   if (count > 0) made.m_text.ShareWith(from.m_text);
   made.m_items.reserve(count);
   made.m_text.Reserve(ownBytes);
   StopPoll poll(stop);
   for (Item item : from.m_items) {
-    if ((item.selected != 0) == selected) continue;
+    if (item.Selected() == selected) continue;
     poll.Tick();
-    item.offset = made.m_text.PlaceFrom(from.m_text, item.offset, item.length);
+    item.text = made.m_text.PlaceFrom(from.m_text, item.text);
+    item.SetSelected(!selected);
     made.m_items.push_back(item);
   }
   made.m_selected = selected ? 0 : count;
@@ -308,8 +308,8 @@ std::string_view SortedAddressList::Text(std::size_t index) const { return TextO
 
 void SortedAddressList::Delete(std::size_t index) {
   if (index >= m_items.size()) return;
-  if (m_items[index].selected) --m_selected;
-  m_text.Release(m_items[index].length);
+  if (m_items[index].Selected()) --m_selected;
+  m_text.Release(m_items[index].text);
   m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
   CompactIfWasteful();
   Changed();
@@ -371,8 +371,8 @@ std::size_t SortedAddressList::FindByteExact(std::string_view text) const {
 void SortedAddressList::SetSel(bool select, std::size_t index) {
   if (index >= m_items.size()) return;
   Item& item = m_items[index];
-  if ((item.selected != 0) != select) {
-    item.selected = select;
+  if (item.Selected() != select) {
+    item.SetSelected(select);
     select ? ++m_selected : --m_selected;
     ++m_revision;
   }
@@ -385,8 +385,8 @@ void SortedAddressList::SetSelRange(bool select, std::size_t first, std::size_t 
     // Nothing is left to deselect once the last selected item is.
     if (!select && m_selected == 0) break;
     Item& item = m_items[i];
-    if ((item.selected != 0) != select) {
-      item.selected = select;
+    if (item.Selected() != select) {
+      item.SetSelected(select);
       select ? ++m_selected : --m_selected;
     }
   }
@@ -394,7 +394,7 @@ void SortedAddressList::SetSelRange(bool select, std::size_t first, std::size_t 
 }
 
 void SortedAddressList::InvertSelection() {
-  for (Item& item : m_items) item.selected = !item.selected;
+  for (Item& item : m_items) item.SetSelected(!item.Selected());
   m_selected = m_items.size() - m_selected;
   ++m_revision;
 }
@@ -402,7 +402,7 @@ void SortedAddressList::InvertSelection() {
 std::size_t SortedAddressList::CurrentItem() const {
   if (m_selected == 0) return npos;
   for (std::size_t i = 0; i < m_items.size(); ++i) {
-    if (m_items[i].selected) return i;
+    if (m_items[i].Selected()) return i;
   }
   return npos;
 }
@@ -411,7 +411,7 @@ std::vector<std::size_t> SortedAddressList::SelectedIndexes() const {
   std::vector<std::size_t> indexes;
   indexes.reserve(m_selected);
   for (std::size_t i = 0; i < m_items.size() && indexes.size() < m_selected; ++i) {
-    if (m_items[i].selected) indexes.push_back(i);
+    if (m_items[i].Selected()) indexes.push_back(i);
   }
   return indexes;
 }
@@ -443,7 +443,7 @@ bool SortedAddressList::MayHoldZeroBytes() const { return m_text.MayHoldZeroByte
 
 void SortedAddressList::CompactIfWasteful() noexcept {
   m_text.CompactIfWasteful([&](auto&& move) {
-    for (Item& item : m_items) move(item.offset, item.length);
+    for (Item& item : m_items) move(item.text);
   });
 }
 

@@ -24,12 +24,17 @@ bool EqualFolded(std::string_view a, std::string_view b);
 
 namespace sorted_detail {
 
+// An item is 16 bytes: the first eight folded bytes of its text,
+// big-endian, for comparing without reading the text, and the text's word,
+// whose flag tells whether the item is selected.
 struct Item {
-  std::uint64_t prefix;  // first eight folded bytes, big-endian
-  TextOffset offset;
-  std::uint32_t length;
-  std::uint32_t selected;
+  std::uint64_t prefix;
+  TextRef text;
+
+  bool Selected() const { return text.Flag(); }
+  void SetSelected(bool selected) { text.SetFlag(selected); }
 };
+static_assert(sizeof(Item) == 16);
 
 }  // namespace sorted_detail
 
@@ -62,7 +67,7 @@ class SortedBatch {
   friend class SortedAddressList;
   using Item = sorted_detail::Item;
 
-  std::string_view TextOf(const Item& item) const { return m_text.View(item.offset, item.length); }
+  std::string_view TextOf(const Item& item) const { return m_text.View(item.text); }
   bool Less(const Item& a, const Item& b) const;
   std::size_t RunLength(std::size_t run) const;
   void MergeRunWithNext(std::size_t run);
@@ -117,7 +122,7 @@ class SortedAddressList {
     constexpr std::size_t kAhead = 8;
     const std::size_t n = m_items.size();
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(m_text.At(m_items[i + kAhead].offset));
+      if (i + kAhead < n) __builtin_prefetch(m_text.At(m_items[i + kAhead].text));
       fn(TextOf(m_items[i]));
     }
   }
@@ -134,7 +139,7 @@ class SortedAddressList {
   // The index of the item whose text equals `text` byte for byte, or npos.
   std::size_t FindByteExact(std::string_view text) const;
 
-  bool IsSelected(std::size_t index) const { return m_items[index].selected != 0; }
+  bool IsSelected(std::size_t index) const { return m_items[index].Selected(); }
   void SetSel(bool select, std::size_t index);
   // Selects or deselects every item from `first` to `last`.
   void SetSelRange(bool select, std::size_t first, std::size_t last);
@@ -181,7 +186,7 @@ class SortedAddressList {
   using Item = sorted_detail::Item;
 
   Item MakeItem(std::string_view text);
-  std::string_view TextOf(const Item& item) const { return m_text.View(item.offset, item.length); }
+  std::string_view TextOf(const Item& item) const { return m_text.View(item.text); }
   bool Less(const Item& a, const Item& b) const;
   // First index whose text is not folded-less than `text`.
   std::size_t LowerBoundFolded(std::string_view text) const;
@@ -202,9 +207,9 @@ std::size_t SortedAddressList::DeleteWhere(bool selected, Removed&& removed, Don
   std::size_t kept = 0;
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const Item& item = m_items[i];
-    if ((item.selected != 0) == selected) {
+    if (item.Selected() == selected) {
       removed(TextOf(item));
-      m_text.Release(item.length);
+      m_text.Release(item.text);
     } else {
       m_items[kept++] = item;
     }

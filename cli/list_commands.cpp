@@ -240,15 +240,16 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
       std::uint64_t offset = convertedAt;
       if (key.empty()) {
         offset = 0;
-      } else if (LiesIn(bytes, key)) {
+      } else if (LiesIn(bytes, key) && key.size() < TextRef::kLongLength) {
         offset = static_cast<std::uint64_t>(key.data() - bytes.data());
       } else {
-        convertedAt += key.size();
+        // Moved in after the file's bytes as a store keeps it: a long key
+        // behind its length.
+        convertedAt += TextRef::Footprint(key.size());
         converted.emplace_back(key);
       }
       if (key.find('\0') != std::string_view::npos) zeroBytes = true;
-      items.push_back(
-          {FoldedKey(key), TextOffset::Own(offset), static_cast<std::uint32_t>(key.size()), 0});
+      items.push_back({FoldedKey(key), TextRef::At(0, offset, key.size())});
     });
   }
   if (!error.Ok()) {
@@ -256,9 +257,11 @@ int RunListSorted(std::string& bytes, ListFileError& error, Cli& cli) {
     return cli.Finish();
   }
   bytes.reserve(convertedAt);
-  for (; !converted.empty(); converted.pop_front()) bytes += converted.front();
+  for (; !converted.empty(); converted.pop_front()) AppendStoredText(bytes, converted.front());
   const auto textOf = [&](const Item& item) {
-    return std::string_view(bytes.data() + item.offset.Place(), item.length);
+    TextBase base;
+    base.base[0] = bytes.data();
+    return base.View(item.text);
   };
   if (zeroBytes) {
     AddressSet seen;

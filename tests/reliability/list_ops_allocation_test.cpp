@@ -117,6 +117,13 @@ TEST(ListOpsAllocationTest, EveryOperationChangesWholeOrNotAtAll) {
       {"crop", [](Panes& p) { CropSelected(p.pane[0].list, p.pane[0].set); }, false},
       {"remove all", [](Panes& p) { RemoveAll(p.pane[1]); }, false},
       {"delete aside", [](Panes& p) { p.pane[2] = WithoutItems(p.pane[0], true); }, true},
+      {"value", [](Panes& p) { p.pane[0].set.Store("ann@example.com", "a value"); }, true},
+      {"long key and value",
+       [](Panes& p) {
+         p.pane[2].set.Store(std::string(TextRef::kLongLength, 'l'),
+                             std::string(TextRef::kLongLength + 1, 'v'));
+       },
+       true},
       {"crop aside", [](Panes& p) { p.pane[2] = WithoutItems(p.pane[0], false); }, true},
   };
   for (const auto& op : operations) {

@@ -32,13 +32,12 @@ TEST(ThreadsAllocationTest, DisplaySortSortsThroughEveryFailedAllocation) {
   for (std::size_t i = 0; i < kParallelDisplaySortMin + 1000; ++i) {
     std::string address = std::to_string(rng() % 100000) + "@example.com";
     if (rng() % 2) address[0] = 'A' + static_cast<char>(rng() % 26);
-    items.push_back({FoldedKey(address), TextOffset::Own(text.size()),
-                     static_cast<std::uint32_t>(address.size()), 0});
-    text += address;
+    items.push_back({FoldedKey(address), AppendStoredText(text, address)});
   }
   const auto before = [&](const Item& a, const Item& b) {
-    return CompareDisplay(std::string_view(text).substr(a.offset.Place(), a.length),
-                          std::string_view(text).substr(b.offset.Place(), b.length)) < 0;
+    TextBase base;
+    base.base[0] = text.data();
+    return CompareDisplay(base.View(a.text), base.View(b.text)) < 0;
   };
   bool failed = true;
   for (long n = 0; failed; ++n) {

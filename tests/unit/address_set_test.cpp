@@ -176,6 +176,12 @@ TEST(AddressSetTest, RandomStoresAndRemovesMatchTheModel) {
   pool.push_back(Bytes("ab\0c@x.org"));
   pool.push_back(Bytes("ab\0d@x.org.example"));
   pool.push_back("ab");
+  // Keys around the longest length an entry holds in itself.
+  for (const std::size_t length :
+       {TextRef::kLongLength - 1, TextRef::kLongLength, TextRef::kLongLength + 1}) {
+    pool.push_back(std::string(length, 'L'));
+  }
+  pool.push_back(std::string(TextRef::kLongLength + 5, 'L') + Bytes("\0tail"));
 
   AddressSet set;
   ModelSet model;
@@ -183,7 +189,8 @@ TEST(AddressSetTest, RandomStoresAndRemovesMatchTheModel) {
     const std::string& key = pool[rng() % pool.size()];
     const unsigned what = rng() % 1000;
     if (what < 520) {
-      const std::string value(rng() % 3 == 0 ? rng() % 30 : 0, 'v');
+      const std::size_t length = rng() % 200 == 0 ? TextRef::kLongLength + rng() % 3 : rng() % 30;
+      const std::string value(rng() % 3 == 0 ? length : 0, 'v');
       ASSERT_EQ(set.Store(key, value), model.Store(key, value));
     } else if (what < 940) {
       ASSERT_EQ(set.Remove(key), model.Remove(key));

@@ -18,14 +18,15 @@ struct Packed {
   std::string text;
   std::vector<Item> items;
 
-  void Add(const std::string& t) {
-    items.push_back(
-        {FoldedKey(t), TextOffset::Own(text.size()), static_cast<std::uint32_t>(t.size()), 0});
-    text += t;
+  void Add(const std::string& t) { items.push_back({FoldedKey(t), AppendStoredText(text, t)}); }
+  std::string_view TextOf(const Item& item) const {
+    TextBase base;
+    base.base[0] = text.data();
+    return base.View(item.text);
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
-    for (const Item& item : items) out.emplace_back(text, item.offset.Place(), item.length);
+    for (const Item& item : items) out.emplace_back(TextOf(item));
     return out;
   }
 };
@@ -95,7 +96,7 @@ TEST(DisplaySortTest, MatchesComparisonSort) {
       SortDisplayOrder(packed.items, packed.text.data(), threads);
       ASSERT_EQ(packed.Texts(), expected) << size << " texts on " << threads << " threads";
       for (const Item& item : packed.items) {
-        ASSERT_EQ(item.prefix, FoldedKey({packed.text.data() + item.offset.Place(), item.length}));
+        ASSERT_EQ(item.prefix, FoldedKey(packed.TextOf(item)));
       }
     }
   }
@@ -104,7 +105,8 @@ TEST(DisplaySortTest, MatchesComparisonSort) {
 // One large group of equal prefixes, one of texts equal but for case, and
 // one of long texts that go on equal byte for byte and part (by a byte, by
 // its case, by ending) at places around the eight-byte keys: too big for a
-// comparison sort alone, they go through the deeper keys.
+// comparison sort alone, they go through the deeper keys. A few texts too
+// long for an item to hold their length part around that limit.
 TEST(DisplaySortTest, LargeGroupsOfEqualBeginnings) {
   std::mt19937_64 rng(5);
   std::vector<std::string> texts;
@@ -132,6 +134,17 @@ TEST(DisplaySortTest, LargeGroupsOfEqualBeginnings) {
       if (rng() % 2) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     texts.push_back(std::move(t));
+  }
+  const std::string kVeryLong(TextRef::kLongLength + 2, 'x');
+  for (const std::size_t at :
+       {std::size_t{8}, TextRef::kLongLength - 1, TextRef::kLongLength, TextRef::kLongLength + 1}) {
+    for (const std::size_t length : {at, at + 1, kVeryLong.size()}) {
+      std::string t = kVeryLong.substr(0, length);
+      if (at < t.size()) t[at] = 'X';
+      texts.push_back(t);
+      if (at < t.size()) t[at] = 'y';
+      texts.push_back(std::move(t));
+    }
   }
   std::shuffle(texts.begin(), texts.end(), rng);
   const std::vector<std::string> expected = ComparisonSorted(texts);

@@ -166,6 +166,9 @@ class ListOpsRandomTest : public testing::Test {
         pool.push_back(std::string(name) + domain);
       }
     }
+    // Addresses too long for an item or entry to hold their length.
+    pool.push_back(std::string(TextRef::kLongLength, 'l') + "@x.org");
+    pool.push_back(std::string(TextRef::kLongLength, 'L') + "@x.org");
     return pool;
   }();
 };
@@ -404,6 +407,10 @@ TEST(ListOpsTest, PaneKeepingItsTextsInTheFileBytesActsAsACopiedOne) {
     original.Store(name + "@example.org", i % 5 == 0 ? "a value" : "");
     if (i % 3 == 0) original.Store(name + "@EXAMPLE.org");
   }
+  // Texts too long for an item or entry to hold their length are copied.
+  original.Store(std::string(TextRef::kLongLength + 1, 'z') + "@example.org",
+                 std::string(TextRef::kLongLength, 'v'));
+  original.Store(std::string(TextRef::kLongLength, 'Z') + "@example.org");
   const std::string bytes = WriteListBytes(original);
   ListPane shared;
   ASSERT_EQ(ReadListAndKeys(std::string(bytes), shared.set, shared.list),
