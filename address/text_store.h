@@ -100,6 +100,15 @@ inline TextRef AppendStoredText(std::string& out, std::string_view text) {
   return TextRef::At(0, place, text.size());
 }
 
+// The text `ref` names, whose bytes (or, for a long text, whose length
+// before them) begin at `at`.
+inline std::string_view TextAt(const char* at, TextRef ref) {
+  if (!ref.Long()) return {at, ref.ShortLength()};
+  std::uint64_t length;
+  std::memcpy(&length, at, sizeof length);
+  return {at + TextRef::kLengthBytes, static_cast<std::size_t>(length)};
+}
+
 // Where the texts of a store lie, for reading many of them without the
 // store itself (the sort of a list's items does). For plain bytes at `text`
 // only base[0] is set, to `text`.
@@ -109,19 +118,8 @@ struct TextBase {
 
   // Where the text begins, or for a long text its length: for prefetching.
   const char* At(TextRef ref) const { return base[ref.Block()] + ref.Place(); }
-  std::size_t Length(TextRef ref) const {
-    if (!ref.Long()) return ref.ShortLength();
-    std::uint64_t length;
-    std::memcpy(&length, At(ref), sizeof length);
-    return static_cast<std::size_t>(length);
-  }
-  std::string_view View(TextRef ref) const {
-    const char* const at = At(ref);
-    if (!ref.Long()) return {at, ref.ShortLength()};
-    std::uint64_t length;
-    std::memcpy(&length, at, sizeof length);
-    return {at + TextRef::kLengthBytes, static_cast<std::size_t>(length)};
-  }
+  std::size_t Length(TextRef ref) const { return TextAt(At(ref), ref).size(); }
+  std::string_view View(TextRef ref) const { return TextAt(At(ref), ref); }
 };
 
 class TextStore {
@@ -220,16 +218,8 @@ class TextStore {
     const unsigned block = ref.Block();
     return (block == 0 ? m_own.data() : m_sharedData[block - 1]) + ref.Place();
   }
-  std::size_t Length(TextRef ref) const {
-    return ref.Long() ? View(ref).size() : ref.ShortLength();
-  }
-  std::string_view View(TextRef ref) const {
-    const char* const at = At(ref);
-    if (!ref.Long()) return {at, ref.ShortLength()};
-    std::uint64_t length;
-    std::memcpy(&length, at, sizeof length);
-    return {at + TextRef::kLengthBytes, static_cast<std::size_t>(length)};
-  }
+  std::size_t Length(TextRef ref) const { return View(ref).size(); }
+  std::string_view View(TextRef ref) const { return TextAt(At(ref), ref); }
   TextBase Base() const {
     TextBase base;
     base.base[0] = m_own.data();
