@@ -227,8 +227,12 @@ grep 'SPEECH OUTPUT:' "$log" >"$work/spoken" || true
 for ((i = 0; i + 1 < ${#steps[@]}; i++)); do
   IFS='|' read -r from text why <<<"${steps[i]}"
   until=${steps[i + 1]%%|*}
-  if ! awk -v from="$from" -v until="$until" '$1 >= from && $1 < until' "$work/spoken" |
-    grep -qF -- "$text"; then
+  # One awk reads the whole log and looks for the text itself: a grep -q
+  # that ended at its first match would leave the awk feeding it a broken
+  # pipe, which pipefail counts as a failed step.
+  if ! text=$text awk -v from="$from" -v until="$until" \
+    '$1 >= from && $1 < until && index($0, ENVIRON["text"]) { found = 1 } END { exit !found }' \
+    "$work/spoken"; then
     cat "$work/spoken" >&2
     cp "$log" "$output/e2e-orca.log"
     fail "$why (Orca's log: $output/e2e-orca.log)"
