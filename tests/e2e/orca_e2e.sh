@@ -183,7 +183,11 @@ sleep 0.5
 # looks for help (here the program's own data folder). Without a window
 # manager the viewer's page does not take the focus by itself: Tab moves it
 # to the page's first link, the list of its sections.
-if command -v yelp >/dev/null; then
+if ! command -v yelp >/dev/null; then
+  echo "yelp is not installed: the help viewer's part is skipped"
+else
+  [ -f "${ZOFRIN_HELP_DIR:-}/index.page" ] ||
+    fail "ZOFRIN_HELP_DIR names no guide made for the help viewer"
   focus "$help"
   xdotool key Escape
   closed '^Zofrin Help$'
@@ -213,8 +217,6 @@ if command -v yelp >/dev/null; then
   sleep 2
   xdotool key ctrl
   sleep 0.5
-else
-  echo "yelp is not installed: the help viewer's part is skipped"
 fi
 step "" ""
 
