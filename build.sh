@@ -44,7 +44,7 @@ test_packages=(
   sway wtype grim wl-clipboard
   clang libclang-rt-14-dev llvm clang-format git
   man-db xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info
-  libglib2.0-bin appstream dbus at-spi2-core python3-pyatspi orca
+  libglib2.0-bin appstream dbus at-spi2-core python3-pyatspi orca yelp
   python3-gi libgdk-pixbuf2.0-bin librsvg2-common lintian
 )
 

@@ -9,6 +9,9 @@
 // says its text flows there. This Qt's desktop bridge can tell neither
 // such a flow nor a heading's level, so heading objects of their own would
 // stop say-all at every heading; one text that reads whole is kept.
+// Where the desktop's help viewer and the installed guide are found, Help
+// shows the guide there instead, with headings a reader moves by (see
+// guide.h); this browser is what shows it otherwise.
 #pragma once
 
 #include <QString>

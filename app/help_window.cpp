@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/guide.h"
 #include "app/help_browser.h"
 #include "framework/text_codec.h"
 #include "resources/texts.h"
@@ -12,21 +13,15 @@
 namespace zofrin {
 namespace {
 
-// The user guide is the part of the README between its guide marks, so the
-// program and the repository show one and the same text.
+// The guide as the README in the program has it, its pictures looked up
+// as resources; as resource URLs they are looked up in their @2x variant
+// too, on a screen with two device pixels to the point.
 QString GuideText() {
   QFile file(QStringLiteral(":/README.md"));
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const QString readme = QString::fromUtf8(file.readAll());
-  const qsizetype begin = readme.indexOf(QStringLiteral("<!-- guide"));
-  const qsizetype end = readme.indexOf(QStringLiteral("<!-- end of guide -->"));
-  if (begin < 0 || end < begin) return readme;
-  const qsizetype start = readme.indexOf(QLatin1Char('\n'), begin) + 1;
-  QString guide = readme.mid(start, end - start);
-  // As resource URLs the pictures are looked up in their @2x variant too,
-  // on a screen with two device pixels to the point.
+  QString guide = GuideFromReadme(QString::fromUtf8(file.readAll()));
   guide.replace(QStringLiteral("](resources/help/"), QStringLiteral("](qrc:/resources/help/"));
-  return QStringLiteral("# Zofrin\n\n") + guide;
+  return guide;
 }
 
 // The size the guide reads well at, and the narrowest it is still put

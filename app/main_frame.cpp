@@ -8,13 +8,16 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWhatsThis>
+#include <optional>
 
 #include "app/about_dlg.h"
 #include "app/command_table.h"
+#include "app/guide.h"
 #include "app/help_window.h"
 #include "app/zofrin_doc.h"
 #include "app/zofrin_view.h"
@@ -284,6 +287,11 @@ void CMainFrame::ShowContextMenu(const QPoint& globalPos) {
 }
 
 void CMainFrame::ShowHelp() {
+  // The desktop's help viewer shows the guide when it is installed for it:
+  // there a screen reader reads headings as headings and moves by them.
+  if (const std::optional<QStringList> viewer = DesktopHelpCommand()) {
+    if (QProcess::startDetached(viewer->front(), viewer->mid(1))) return;
+  }
   if (!m_help) m_help = new HelpWindow(this);
   // Each opening puts it beside the window, wherever that is now.
   if (!m_help->isVisible()) m_help->PlaceBeside(this);

@@ -5,11 +5,14 @@
 # found and Down goes on from it; in the lists dialog a Load and "-" speak
 # the count they changed while the focus stays on the button, and Transfer
 # the main list's; the help window's lines are read with the arrow keys, and
-# say-all reads on through them.
+# say-all reads on through them. With the guide installed for the desktop's
+# help viewer, F1 opens it there, where Orca moves by headings and reads
+# them as headings.
 #
 # Usage: orca_e2e.sh ZOFRIN LIST_HELPER OUTPUT_FOLDER [ZOFRIN_CLI]
+# ZOFRIN_HELP_DIR names the folder of the guide made for the help viewer.
 # Exit status 77 (skipped) when Xvfb, xdotool, dbus-run-session, the AT-SPI
-# bus or Orca is missing.
+# bus or Orca is missing; without yelp, the help viewer's part is skipped.
 set -euo pipefail
 
 if ! command -v orca >/dev/null; then
@@ -38,6 +41,9 @@ output=$3
 
 e2e_bus=accessibility
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+# The help viewer draws its pages in a process of their own, whose sandbox
+# a container may not allow.
+export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 
 # Two thousand addresses: more than a screen reader could count one by one
 # in time, so the list must answer its size at once.
@@ -169,20 +175,66 @@ sleep 1
 step "The main window" "say-all did not read the help on"
 xdotool key KP_Add
 sleep 2
-step "" ""
 # Control stops the say-all, which Orca would finish before it ends.
 xdotool key ctrl
 sleep 0.5
 
+# The desktop's help viewer, once the guide is installed where the desktop
+# looks for help (here the program's own data folder). Without a window
+# manager the viewer's page does not take the focus by itself: Tab moves it
+# to the page's first link, the list of its sections.
+if ! command -v yelp >/dev/null; then
+  echo "yelp is not installed: the help viewer's part is skipped"
+else
+  [ -f "${ZOFRIN_HELP_DIR:-}/index.page" ] ||
+    fail "ZOFRIN_HELP_DIR names no guide made for the help viewer"
+  focus "$help"
+  xdotool key Escape
+  closed '^Zofrin Help$'
+  mkdir -p "$work/data/help/C"
+  cp -r "$ZOFRIN_HELP_DIR" "$work/data/help/C/zofrin"
+  focus "$main"
+  xdotool key F1
+  wait_for "xdotool search --onlyvisible --class '^yelp\$' >/dev/null 2>&1" 200 || true
+  viewer=$(xdotool search --onlyvisible --class '^yelp$' 2>/dev/null | head -n 1) || true
+  [ -n "$viewer" ] || fail "F1 did not open the guide in the help viewer"
+  # The viewer runs apart from the program; it ends with the script.
+  extra_pids+=" $(xdotool getwindowpid "$viewer" 2>/dev/null || true)"
+  sleep 3
+  focus "$viewer"
+  shot "$viewer" e2e-orca-help-viewer.png
+  step "Using Zofrin link" "Tab did not reach the guide's list of sections"
+  xdotool key Tab
+  sleep 1
+  step "Using Zofrin heading level 2" "H did not speak the next heading as a heading"
+  xdotool key h
+  sleep 1
+  step "The main window heading level 3" "H did not go on to the next heading"
+  xdotool key h
+  sleep 1
+  step "heading level 3" "say-all did not read the headings as headings"
+  xdotool key KP_Add
+  sleep 2
+  xdotool key ctrl
+  sleep 0.5
+fi
+step "" ""
+
 kill "$orca_pid"
+# Orca, idle, hears the signal only with its next event.
+xdotool key shift
 wait_for "! kill -0 $orca_pid 2>/dev/null" 100 || kill -9 "$orca_pid" 2>/dev/null || true
 wait "$orca_pid" 2>/dev/null || true
 grep 'SPEECH OUTPUT:' "$log" >"$work/spoken" || true
 for ((i = 0; i + 1 < ${#steps[@]}; i++)); do
   IFS='|' read -r from text why <<<"${steps[i]}"
   until=${steps[i + 1]%%|*}
-  if ! awk -v from="$from" -v until="$until" '$1 >= from && $1 < until' "$work/spoken" |
-    grep -qF -- "$text"; then
+  # One awk reads the whole log and looks for the text itself: a grep -q
+  # that ended at its first match would leave the awk feeding it a broken
+  # pipe, which pipefail counts as a failed step.
+  if ! text=$text awk -v from="$from" -v until="$until" \
+    '$1 >= from && $1 < until && index($0, ENVIRON["text"]) { found = 1 } END { exit !found }' \
+    "$work/spoken"; then
     cat "$work/spoken" >&2
     cp "$log" "$output/e2e-orca.log"
     fail "$why (Orca's log: $output/e2e-orca.log)"

@@ -37,6 +37,8 @@ inline void IsolateEnvironment() {
   static QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+  // Nor an installed guide that would send Help to the desktop's viewer.
+  qputenv("XDG_DATA_DIRS", QFile::encodeName(home.path() + QStringLiteral("/share")));
   qputenv("ZOFRIN_NO_REGISTER", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -46,6 +46,7 @@ for lib in libgmime-3.0 libarchive13 libxml2 libpoppler[0-9]; do
   grep -q "Depends:.*$lib" <<<"$info" || fail "the package does not depend on $lib"
 done
 grep -q 'Recommends:.*qt6-wayland' <<<"$info" || fail "the package does not bring Wayland support"
+grep -q 'Recommends:.*yelp' <<<"$info" || fail "the package does not bring the help viewer"
 
 mkdir -p "$output"
 # Lintian finds no error and no warning, and of its informations none about
@@ -67,6 +68,7 @@ for file in usr/bin/zofrin usr/bin/zofrin-cli \
   usr/share/metainfo/$id.metainfo.xml usr/share/dbus-1/services/$id.service \
   usr/share/man/man1/zofrin.1.gz usr/share/man/man1/zofrin-cli.1.gz \
   usr/share/doc/zofrin/README.md usr/share/doc/zofrin/copyright \
+  usr/share/help/C/zofrin/index.page usr/share/help/C/zofrin/figures/main-window.png \
   usr/share/bash-completion/completions/zofrin-cli \
   usr/share/icons/hicolor/48x48/apps/$id.png \
   usr/share/icons/hicolor/48x48/mimetypes/application-x-zofrin-list.png \
