@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -273,6 +274,18 @@ constexpr std::size_t kChunkMin = std::size_t{1} << 16;
 // Texts that still agree this far are sorted together however many they are.
 constexpr std::size_t kMaxSplitDepth = 16;
 
+// FoldedKey of a whole text, eight bytes at once where it has them.
+std::uint64_t LeadingKey(std::string_view text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (text.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data(), 8);
+      return __builtin_bswap64(FoldWord(word));
+    }
+  }
+  return FoldedKey(text);
+}
+
 bool RefLess(const TextBase& text, TextRef a, TextRef b) {
   return CompareDisplay(text.View(a), text.View(b)) < 0;
 }
@@ -305,7 +318,7 @@ void SortRange(const Sorter& sorter, const TextBase& text, const RefRange& range
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(text.At(range.first[i + kAhead]));
-    buffer[i] = {FoldedKey(text.View(range.first[i])), range.first[i]};
+    buffer[i] = {LeadingKey(text.View(range.first[i])), range.first[i]};
   }
   sorter.Sort(buffer.data(), buffer.data() + n,
               static_cast<unsigned>(std::min<std::size_t>(range.depth, 8)), 0);
@@ -466,22 +479,32 @@ void MergeDisplayOrder(TextRef* first, TextRef* middle, TextRef* last,
     return;
   }
   // From the back: the larger of the two last texts goes last, the second
-  // range's on a tie. Texts a few places ahead are loaded meanwhile, as the
-  // texts of a list lie anywhere in memory.
-  constexpr std::ptrdiff_t kAhead = 8;
+  // range's on a tie. The two texts compared are known by their leading
+  // keys, which most often decide; texts a few places ahead are loaded
+  // meanwhile, as the texts of a list lie anywhere in memory.
+  constexpr std::ptrdiff_t kAhead = 12;
   TextRef* left = middle;  // one past the first range's last text not yet placed
-  std::ptrdiff_t r = static_cast<std::ptrdiff_t>(right.size());
+  std::size_t r = right.size();
   TextRef* out = last;
-  while (r > 0 && left != first) {
+  std::uint64_t leftKey = LeadingKey(text.View(*(left - 1)));
+  std::uint64_t rightKey = LeadingKey(text.View(right[r - 1]));
+  for (;;) {
     if (left - first > kAhead) __builtin_prefetch(text.At(*(left - 1 - kAhead)));
-    if (r > kAhead) __builtin_prefetch(text.At(right[static_cast<std::size_t>(r - 1 - kAhead)]));
-    if (less(right[static_cast<std::size_t>(r - 1)], *(left - 1))) {
+    if (r > kAhead) __builtin_prefetch(text.At(right[r - 1 - kAhead]));
+    const bool leftLast =
+        rightKey < leftKey || (rightKey == leftKey &&
+                               CompareDisplay(text.View(right[r - 1]), text.View(*(left - 1))) < 0);
+    if (leftLast) {
       *--out = *--left;
+      if (left == first) break;
+      leftKey = LeadingKey(text.View(*(left - 1)));
     } else {
-      *--out = right[static_cast<std::size_t>(--r)];
+      *--out = right[--r];
+      if (r == 0) break;
+      rightKey = LeadingKey(text.View(right[r - 1]));
     }
   }
-  std::copy(right.begin(), right.begin() + r, first);
+  std::copy(right.begin(), right.begin() + static_cast<std::ptrdiff_t>(r), first);
 }
 
 }  // namespace zofrin
