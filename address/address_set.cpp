@@ -1,6 +1,7 @@
 #include "address/address_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -65,6 +66,18 @@ std::uint32_t HashOf(std::string_view identity) {
 }
 
 constexpr std::size_t kInitialSlots = 64;
+// The most slots an index has: a slot names at most this many entries.
+constexpr std::size_t kMaxSlots = 0xFFFFFFFE;
+
+// How many keys an index of `slots` slots takes before it grows: 3/4 of them.
+std::size_t Capacity(std::size_t slots) { return slots - slots / 4; }
+// The fewest slots that take `count` keys.
+std::size_t SlotsFor(std::size_t count) {
+  return std::max(kInitialSlots, count + (count + 2) / 3 + 1);
+}
+std::uint32_t MaskOf(unsigned bits) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1);
+}
 
 // The index of an element of `items` to use: one noted in `free` for reuse,
 // or else a new one at the end, for which room must have been made.
@@ -90,7 +103,10 @@ unsigned AddressSet::BucketOf(std::string_view key) {
   return h % kBuckets;
 }
 
-AddressSet::AddressSet() : m_index(kInitialSlots, 0), m_indexMask(kInitialSlots - 1) {
+AddressSet::AddressSet()
+    : m_index(kInitialSlots, 0),
+      m_idMask(MaskOf(std::bit_width(kInitialSlots))),
+      m_idBits(std::bit_width(kInitialSlots)) {
   for (auto& head : m_heads) head = kNil;
 }
 
@@ -101,10 +117,12 @@ void AddressSet::Clear() noexcept {
   m_text.Clear();
   for (auto& head : m_heads) head = kNil;
   m_count = 0;
+  m_indexUsed = 0;
   try {
-    std::vector<std::uint64_t> fresh(kInitialSlots, 0);
+    std::vector<std::uint32_t> fresh(kInitialSlots, 0);
     m_index.swap(fresh);
-    m_indexMask = kInitialSlots - 1;
+    m_idBits = std::bit_width(kInitialSlots);
+    m_idMask = MaskOf(m_idBits);
   } catch (const std::bad_alloc&) {
     // Without memory for a small index the old one serves, emptied.
     std::fill(m_index.begin(), m_index.end(), 0);
@@ -114,22 +132,46 @@ void AddressSet::Clear() noexcept {
 void AddressSet::Reserve(std::size_t count, std::size_t bytes) {
   m_entries.reserve(count);
   m_text.Reserve(bytes);
-  std::size_t slots = m_index.size();
-  while (slots / 16 * 11 < count) slots *= 2;
-  if (slots != m_index.size()) {
-    // The new index is made whole before it replaces the old one, so that
-    // running out of memory leaves the set as it was.
-    std::vector<std::uint64_t> index(slots, 0);
-    const std::size_t mask = slots - 1;
-    for (std::uint64_t slot : m_index) {
-      if (slot == 0) continue;
-      std::size_t i = (slot >> 32) & mask;
-      while (index[i] != 0) i = (i + 1) & mask;
-      index[i] = slot;
-    }
-    m_index.swap(index);
-    m_indexMask = mask;
+  // Removed slots count as full: with too many of them the index is made
+  // again, without them.
+  if (count > m_count && m_indexUsed + (count - m_count) > Capacity(m_index.size())) {
+    Rehash(std::max(m_index.size(), SlotsFor(count)));
   }
+}
+
+void AddressSet::Rehash(std::size_t slots) {
+  if (slots > kMaxSlots) throw std::length_error("too many keys");
+  // The new index is made whole before it replaces the old one, so that
+  // running out of memory leaves the set as it was. A slot keeps only a few
+  // bits of its key's hash, so every key is hashed again: the entries are
+  // read in order, and each slot is prefetched a few keys before it is set.
+  std::vector<std::uint32_t> index(slots, 0);
+  const unsigned idBits = std::bit_width(slots);
+  struct Placed {
+    std::uint32_t id;
+    std::uint32_t hash;
+  };
+  const auto home = [&](std::uint32_t hash) {
+    return static_cast<std::size_t>((std::uint64_t{hash} * slots) >> 32);
+  };
+  const auto place = [&](const Placed& placed) {
+    std::size_t i = home(placed.hash);
+    while (index[i] != 0) i = i + 1 == slots ? 0 : i + 1;
+    index[i] = static_cast<std::uint32_t>((std::uint64_t{placed.hash} << idBits) | (placed.id + 1));
+  };
+  LookAhead<Placed> ahead;
+  for (std::uint32_t id = 0; id < m_entries.size(); ++id) {
+    const Entry& e = m_entries[id];
+    if (e.prev == kUnused) continue;
+    const std::uint32_t hash = HashOf(Identity(KeyOf(e)));
+    __builtin_prefetch(&index[home(hash)]);
+    ahead.Push({id, hash}, place);
+  }
+  ahead.Drain(place);
+  m_index.swap(index);
+  m_idBits = idBits;
+  m_idMask = MaskOf(idBits);
+  m_indexUsed = m_count;
 }
 
 void AddressSet::Restore(const StopRequest* stop) {
@@ -152,20 +194,27 @@ void AddressSet::Restore(const StopRequest* stop) {
   std::unordered_map<std::uint32_t, TextRef>().swap(m_values);
 }
 
-std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash) const {
-  std::size_t i = hash & m_indexMask;
-  for (;;) {
-    const std::uint64_t slot = m_index[i];
-    if (slot == 0) return i;
-    if (static_cast<std::uint32_t>(slot >> 32) == hash) {
-      const Entry& e = m_entries[static_cast<std::uint32_t>(slot) - 1];
-      if (HasIdentity(KeyOf(e), identity)) return i;
+std::size_t AddressSet::FindSlot(std::string_view identity, std::uint32_t hash,
+                                 std::size_t* free) const {
+  const std::size_t n = m_index.size();
+  const std::uint32_t tag = static_cast<std::uint32_t>(std::uint64_t{hash} << m_idBits);
+  bool freeFound = false;
+  for (std::size_t i = Home(hash);; i = i + 1 == n ? 0 : i + 1) {
+    const std::uint32_t slot = m_index[i];
+    if (slot == 0) {
+      if (free != nullptr && !freeFound) *free = i;
+      return i;
     }
-    i = (i + 1) & m_indexMask;
+    if (slot == m_idMask) {
+      if (free != nullptr && !freeFound) {
+        *free = i;
+        freeFound = true;
+      }
+    } else if ((slot & ~m_idMask) == tag && HasIdentity(KeyOf(m_entries[IdOf(slot)]), identity)) {
+      return i;
+    }
   }
 }
-
-void AddressSet::GrowIndex() { Reserve(m_count + m_count / 2 + 1, 0); }
 
 void AddressSet::DropValue(std::uint32_t id) noexcept {
   Entry& e = m_entries[id];
@@ -198,16 +247,16 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   const std::string_view key = probe.key;
   const std::string_view identity = probe.identity;
   const std::uint32_t hash = probe.hash;
-  std::size_t slot = FindSlot(identity, hash);
+  std::size_t free = 0;
+  const std::size_t slot = FindSlot(identity, hash, &free);
   if (m_index[slot] != 0) {
     m_text.MakeRoom(TextRef::Footprint(value.size()));
-    SetValue(static_cast<std::uint32_t>(m_index[slot]) - 1, value);
+    SetValue(IdOf(m_index[slot]), value);
     return false;
   }
-  if (m_count >= 0xFFFFFFFEu) throw std::length_error("too many keys");
-  if (m_count + 1 > m_index.size() / 16 * 11) {
-    GrowIndex();
-    slot = FindSlot(identity, hash);
+  if (m_index[free] == 0 && m_indexUsed + 1 > Capacity(m_index.size())) {
+    Rehash(std::max(m_index.size(), SlotsFor(m_count + m_count / 2 + 1)));
+    FindSlot(identity, hash, &free);
   }
   // Room first, so that nothing below can fail half-way.
   if (m_free.empty()) MakeRoom(m_entries, 1);
@@ -229,7 +278,8 @@ bool AddressSet::StoreProbed(const Probe& probe, std::string_view value) {
   e.next = m_heads[bucket];
   if (e.next != kNil) m_entries[e.next].prev = id;
   m_heads[bucket] = id;
-  m_index[slot] = (static_cast<std::uint64_t>(hash) << 32) | (id + 1);
+  if (m_index[free] == 0) ++m_indexUsed;
+  m_index[free] = static_cast<std::uint32_t>((std::uint64_t{hash} << m_idBits) | (id + 1));
   ++m_count;
   return true;
 }
@@ -245,33 +295,31 @@ bool AddressSet::ContainsProbed(const Probe& probe) const {
 
 std::string_view AddressSet::Value(std::string_view key) const {
   const std::string_view identity = Identity(key);
-  const std::uint64_t slot = m_index[FindSlot(identity, HashOf(identity))];
+  const std::uint32_t slot = m_index[FindSlot(identity, HashOf(identity))];
   if (slot == 0) return {};
-  return ValueOf(static_cast<std::uint32_t>(slot) - 1);
+  return ValueOf(IdOf(slot));
 }
 
-void AddressSet::EraseSlot(std::size_t hole) {
-  // Backward-shift deletion keeps every probe run unbroken without tombstones.
-  std::size_t j = hole;
-  for (;;) {
-    j = (j + 1) & m_indexMask;
-    const std::uint64_t slot = m_index[j];
-    if (slot == 0) break;
-    const std::size_t home = (slot >> 32) & m_indexMask;
-    // Move the slot back unless its home lies cyclically in (hole, j].
-    const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-    if (!stays) {
-      m_index[hole] = slot;
-      hole = j;
-    }
+void AddressSet::EraseSlot(std::size_t slot) noexcept {
+  // The slot is marked removed, so that the searches that pass it go on.
+  // Where the next slot is empty no search passes it: it is emptied, with
+  // the removed slots just before it.
+  const std::size_t n = m_index.size();
+  if (m_index[slot + 1 == n ? 0 : slot + 1] != 0) {
+    m_index[slot] = m_idMask;
+    return;
   }
-  m_index[hole] = 0;
+  do {
+    m_index[slot] = 0;
+    --m_indexUsed;
+    slot = slot == 0 ? n - 1 : slot - 1;
+  } while (m_index[slot] == m_idMask);
 }
 
 bool AddressSet::RemoveProbed(const Probe& probe) noexcept {
   const std::size_t slot = FindSlot(probe.identity, probe.hash);
   if (m_index[slot] == 0) return false;
-  const std::uint32_t id = static_cast<std::uint32_t>(m_index[slot]) - 1;
+  const std::uint32_t id = IdOf(m_index[slot]);
   EraseSlot(slot);
   if (m_count == 1) {
     Clear();  // the last key leaves the set as if new
@@ -286,6 +334,7 @@ bool AddressSet::RemoveProbed(const Probe& probe) noexcept {
   if (e.next != kNil) m_entries[e.next].prev = e.prev;
   DropValue(id);
   m_text.Release(e.key);
+  e.prev = kUnused;
   --m_count;
   // Removing never fails: without memory to note the entry for reuse it is
   // left unused, and the text is compacted another time.

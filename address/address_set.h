@@ -97,9 +97,7 @@ class AddressSet {
   // nothing. An index of millions of keys misses the cache on nearly every
   // lookup, so a long run of lookups goes faster when each key is prefetched
   // a few keys before it is used (see LookAhead): the misses then overlap.
-  void Prefetch(const Probe& probe) const {
-    __builtin_prefetch(&m_index[probe.hash & m_indexMask]);
-  }
+  void Prefetch(const Probe& probe) const { __builtin_prefetch(&m_index[Home(probe.hash)]); }
 
   // Copies the texts in use into bytes of the set's own when half of those
   // it holds are no longer used (see TextStore). Never fails.
@@ -113,6 +111,8 @@ class AddressSet {
 
  private:
   static constexpr std::uint32_t kNil = 0xFFFFFFFF;
+  // The `prev` of an entry that is no longer used.
+  static constexpr std::uint32_t kUnused = 0xFFFFFFFE;
 
   // An entry is 16 bytes: its key's word and its chain. The value, which is
   // nearly always empty, is kept aside by entry, and the key's flag tells
@@ -132,10 +132,19 @@ class AddressSet {
   void Restore(const StopRequest* stop);
   // Lets go of the entry's value; cannot fail.
   void DropValue(std::uint32_t id) noexcept;
-  // The slot holding `key`, or the empty slot where it would go.
-  std::size_t FindSlot(std::string_view identity, std::uint32_t hash) const;
-  void EraseSlot(std::size_t slot);
-  void GrowIndex();
+  // The slot where a key of this hash is first looked for.
+  std::size_t Home(std::uint32_t hash) const {
+    return static_cast<std::size_t>((std::uint64_t{hash} * m_index.size()) >> 32);
+  }
+  // The slot holding the key, or the empty slot that ends its search. With
+  // `free`, also where a new key would go: the first removed slot on the
+  // way, or else that empty slot.
+  std::size_t FindSlot(std::string_view identity, std::uint32_t hash,
+                       std::size_t* free = nullptr) const;
+  std::uint32_t IdOf(std::uint32_t slot) const { return (slot & m_idMask) - 1; }
+  void EraseSlot(std::size_t slot) noexcept;
+  // Makes the index `slots` slots, every key in it and no removed slot.
+  void Rehash(std::size_t slots);
   // Gives the entry `value`; room must have been made in the text for it.
   // Fails only where the entry had no value and `value` is not empty, and
   // then changes nothing.
@@ -145,11 +154,17 @@ class AddressSet {
   std::vector<std::uint32_t> m_free;                    // entries to reuse
   std::unordered_map<std::uint32_t, TextRef> m_values;  // by entry: values not empty
   TextStore m_text;                                     // keys and values
-  // Open addressing with linear probing, at most 11/16 full (a probe rarely
-  // leaves the slot's cache line even then). A slot holds the key's 32-bit hash
-  // in its upper half and entry + 1 in its lower half; 0 is empty.
-  std::vector<std::uint64_t> m_index;
-  std::size_t m_indexMask = 0;
+  // Open addressing with linear probing, at most 3/4 of the slots full or
+  // removed; any number of slots, a hash mapped onto them by multiplying.
+  // A slot is 4 bytes: entry + 1 in its low m_idBits bits, enough for one
+  // more than the slots, and as many low bits of the key's hash above them
+  // as are left, so that a key is hardly ever compared but with its own. 0
+  // is empty; m_idMask alone marks a removed key, so that removing never
+  // has to find where other keys belong.
+  std::vector<std::uint32_t> m_index;
+  std::uint32_t m_idMask = 0;  // the low m_idBits bits
+  unsigned m_idBits = 0;
+  std::size_t m_indexUsed = 0;  // slots full or removed
   std::uint32_t m_heads[kBuckets];
   std::size_t m_count = 0;
 };

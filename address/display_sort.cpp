@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -268,6 +269,155 @@ void SortInParallel(const Sorter& sorter, Item* first, Item* last, unsigned thre
   workers.Join();
 }
 
+// Fewer texts than this are sorted at once, not split first.
+constexpr std::size_t kChunkMin = std::size_t{1} << 16;
+// Texts that still agree this far are sorted together however many they are.
+constexpr std::size_t kMaxSplitDepth = 16;
+
+// FoldedKey of a whole text, eight bytes at once where it has them.
+std::uint64_t LeadingKey(std::string_view text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (text.size() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data(), 8);
+      return __builtin_bswap64(FoldWord(word));
+    }
+  }
+  return FoldedKey(text);
+}
+
+bool RefLess(const TextBase& text, TextRef a, TextRef b) {
+  return CompareDisplay(text.View(a), text.View(b)) < 0;
+}
+
+// The folded byte `depth` of a text, 0 past its end (as in its keys).
+unsigned char DigitAt(const TextBase& text, TextRef ref, std::size_t depth) {
+  const std::string_view view = text.View(ref);
+  return depth < view.size() ? Fold(static_cast<unsigned char>(view[depth])) : 0;
+}
+
+// A range of texts that agree, folded, before byte `depth`.
+struct RefRange {
+  TextRef* first;
+  TextRef* last;
+  std::size_t depth;
+  std::size_t Size() const { return static_cast<std::size_t>(last - first); }
+};
+
+// Sorts a range through items with their prefixes, made in `buffer`; by
+// comparison when there is no memory for them.
+void SortRange(const Sorter& sorter, const TextBase& text, const RefRange& range,
+               std::vector<Item>& buffer) {
+  const std::size_t n = range.Size();
+  try {
+    buffer.resize(n);
+  } catch (const std::bad_alloc&) {
+    std::sort(range.first, range.last, [&](TextRef a, TextRef b) { return RefLess(text, a, b); });
+    return;
+  }
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(text.At(range.first[i + kAhead]));
+    buffer[i] = {LeadingKey(text.View(range.first[i])), range.first[i]};
+  }
+  sorter.Sort(buffer.data(), buffer.data() + n,
+              static_cast<unsigned>(std::min<std::size_t>(range.depth, 8)), 0);
+  for (std::size_t i = 0; i < n; ++i) range.first[i] = buffer[i].text;
+}
+
+// Splits `range` by its texts' folded byte at range.depth (the next byte
+// where they do not all agree), in place, with `digits` holding each text's
+// byte beside it; appends the parts of more than one text to `parts`.
+void SplitRange(const TextBase& text, RefRange range, unsigned char* digits,
+                std::vector<RefRange>& parts) {
+  const std::size_t n = range.Size();
+  std::size_t count[256];
+  for (;;) {
+    std::fill(std::begin(count), std::end(count), 0);
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(text.At(range.first[i + kAhead]));
+      digits[i] = DigitAt(text, range.first[i], range.depth);
+      ++count[digits[i]];
+    }
+    if (count[digits[0]] != n) break;
+    if (++range.depth >= kMaxSplitDepth) {
+      parts.push_back(range);
+      return;
+    }
+  }
+  std::size_t bounds[257];
+  std::size_t next[256];
+  std::size_t sum = 0;
+  for (unsigned d = 0; d < 256; ++d) {
+    bounds[d] = next[d] = sum;
+    sum += count[d];
+  }
+  bounds[256] = n;
+  for (unsigned d = 0; d < 256; ++d) {
+    const std::size_t end = bounds[d + 1];
+    while (next[d] < end) {
+      TextRef ref = range.first[next[d]];
+      unsigned char digit = digits[next[d]];
+      while (digit != d) {
+        const std::size_t to = next[digit]++;
+        std::swap(ref, range.first[to]);
+        std::swap(digit, digits[to]);
+      }
+      range.first[next[d]] = ref;
+      digits[next[d]++] = digit;
+    }
+  }
+  for (unsigned d = 0; d < 256; ++d) {
+    if (bounds[d + 1] - bounds[d] > 1) {
+      parts.push_back({range.first + bounds[d], range.first + bounds[d + 1], range.depth + 1});
+    }
+  }
+}
+
+// Splits the texts into ranges of at most `chunk` and sorts each range, on
+// up to `threads` threads. Throws when there is no memory for the
+// bookkeeping; the texts are then all there, perhaps in another order.
+void SortRefs(const Sorter& sorter, const TextBase& text, std::span<TextRef> texts,
+              unsigned threads, std::size_t chunk) {
+  std::vector<RefRange> ranges;
+  if (texts.size() <= chunk) {
+    ranges.push_back({texts.data(), texts.data() + texts.size(), 0});
+  } else {
+    std::vector<unsigned char> digits(texts.size());
+    std::vector<RefRange> waiting{{texts.data(), texts.data() + texts.size(), 0}};
+    while (!waiting.empty()) {
+      if (sorter.Stopped()) return;
+      const RefRange range = waiting.back();
+      waiting.pop_back();
+      if (range.Size() <= chunk || range.depth >= kMaxSplitDepth) {
+        ranges.push_back(range);
+        continue;
+      }
+      SplitRange(text, range, digits.data(), waiting);
+    }
+  }
+  // The largest first, so that the threads end at about the same time.
+  std::sort(ranges.begin(), ranges.end(),
+            [](const RefRange& a, const RefRange& b) { return a.Size() > b.Size(); });
+  std::atomic<std::size_t> next{0};
+  auto work = [&]() noexcept {
+    std::vector<Item> buffer;
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < ranges.size();) {
+      if (sorter.Stopped()) return;
+      SortRange(sorter, text, ranges[i], buffer);
+    }
+  };
+  WorkerThreads workers;
+  if (threads >= 2 && texts.size() >= kParallelDisplaySortMin) {
+    workers.Reserve(threads - 1);
+    for (unsigned t = 1; t < threads && workers.Start(work); ++t) {
+    }
+  }
+  work();
+  workers.Join();
+}
+
 }  // namespace
 
 std::uint64_t FoldedKey(std::string_view text, std::size_t from) {
@@ -294,6 +444,67 @@ void SortDisplayOrder(std::span<Item> items, TextBase text, unsigned threads,
     }
   }
   sorter.Sort(items.data(), items.data() + items.size(), 0, 0);
+}
+
+}  // namespace zofrin
+
+namespace zofrin {
+
+void SortDisplayOrder(std::span<TextRef> texts, TextBase text, unsigned threads,
+                      const StopRequest* stop, std::size_t chunk) noexcept {
+  if (texts.size() < 2) return;
+  const Sorter sorter(text, stop);
+  if (threads == 0) threads = std::min(std::thread::hardware_concurrency(), 8u);
+  if (chunk == 0) chunk = std::max(kChunkMin, texts.size() / 16);
+  try {
+    SortRefs(sorter, text, texts, threads, chunk);
+  } catch (const std::bad_alloc&) {
+    // No memory for the bookkeeping: the texts, all still there, are
+    // sorted by comparison.
+    std::sort(texts.begin(), texts.end(),
+              [&](TextRef a, TextRef b) { return RefLess(text, a, b); });
+  }
+}
+
+void MergeDisplayOrder(TextRef* first, TextRef* middle, TextRef* last,
+                       const TextBase& text) noexcept {
+  if (first == middle || middle == last) return;
+  const auto less = [&](TextRef a, TextRef b) { return RefLess(text, a, b); };
+  if (!less(*middle, *(middle - 1))) return;  // already in order
+  std::vector<TextRef> right;
+  try {
+    right.assign(middle, last);
+  } catch (const std::bad_alloc&) {
+    std::inplace_merge(first, middle, last, less);
+    return;
+  }
+  // From the back: the larger of the two last texts goes last, the second
+  // range's on a tie. The two texts compared are known by their leading
+  // keys, which most often decide; texts a few places ahead are loaded
+  // meanwhile, as the texts of a list lie anywhere in memory.
+  constexpr std::ptrdiff_t kAhead = 12;
+  TextRef* left = middle;  // one past the first range's last text not yet placed
+  std::size_t r = right.size();
+  TextRef* out = last;
+  std::uint64_t leftKey = LeadingKey(text.View(*(left - 1)));
+  std::uint64_t rightKey = LeadingKey(text.View(right[r - 1]));
+  for (;;) {
+    if (left - first > kAhead) __builtin_prefetch(text.At(*(left - 1 - kAhead)));
+    if (r > kAhead) __builtin_prefetch(text.At(right[r - 1 - kAhead]));
+    const bool leftLast =
+        rightKey < leftKey || (rightKey == leftKey &&
+                               CompareDisplay(text.View(right[r - 1]), text.View(*(left - 1))) < 0);
+    if (leftLast) {
+      *--out = *--left;
+      if (left == first) break;
+      leftKey = LeadingKey(text.View(*(left - 1)));
+    } else {
+      *--out = right[--r];
+      if (r == 0) break;
+      rightKey = LeadingKey(text.View(right[r - 1]));
+    }
+  }
+  std::copy(right.begin(), right.begin() + static_cast<std::ptrdiff_t>(r), first);
 }
 
 }  // namespace zofrin

@@ -35,6 +35,24 @@ std::uint64_t FoldedKey(std::string_view text, std::size_t from = 0);
 // the sort ends soon, the items all there but not in order.
 void SortDisplayOrder(std::span<sorted_detail::Item> items, TextBase text, unsigned threads = 0,
                       const StopRequest* stop = nullptr) noexcept;
+// Puts texts, each named by its word, in display order, as the sort above
+// would put items of them. Items with their prefixes are made only for a
+// share of the texts at a time: first the texts are split, in place, by
+// their leading folded bytes into ranges of at most `chunk` texts (0: a
+// sixteenth of them, at least 65536), and each range is then sorted on its
+// own. Never throws; without memory for its buffers it sorts by
+// comparison. Once `stop` is requested the sort ends soon, the texts all
+// there but not in order.
+void SortDisplayOrder(std::span<TextRef> texts, TextBase text, unsigned threads = 0,
+                      const StopRequest* stop = nullptr, std::size_t chunk = 0) noexcept;
+
+// Merges the sorted ranges [first, middle) and [middle, last) of texts in
+// `text` into display order, a text of the first range before an equal one
+// of the second. Never throws: without memory for a buffer as long as the
+// second range it merges more slowly.
+void MergeDisplayOrder(TextRef* first, TextRef* middle, TextRef* last,
+                       const TextBase& text) noexcept;
+
 // The same for texts lying at `text` + offset.
 inline void SortDisplayOrder(std::span<sorted_detail::Item> items, const char* text,
                              unsigned threads = 0) noexcept {

@@ -58,17 +58,16 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return CompareFolded(a, b, plain);
 }
 
-using sorted_detail::Item;
-
-// An item for `text`, whose bytes are placed in `store`.
-Item PlaceItem(TextStore& store, std::string_view text) {
-  return {FoldedKey(text), store.Place(text)};
+// Display order of two texts that lie in `store`.
+bool ItemLess(const TextStore& store, TextRef a, TextRef b) {
+  return CompareDisplay(store.View(a), store.View(b)) < 0;
 }
 
-// Display order of two items whose texts lie in `store`.
-bool ItemLess(const TextStore& store, const Item& a, const Item& b) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  return CompareDisplay(store.View(a.text), store.View(b.text)) < 0;
+// Merges items [0, middle) and [middle, end) of `items`, sorted, whose texts
+// lie in `store`; an item of the first part goes before an equal one of the
+// second.
+void MergeItems(std::vector<TextRef>& items, std::size_t middle, const TextStore& store) {
+  MergeDisplayOrder(items.data(), items.data() + middle, items.data() + items.size(), store.Base());
 }
 
 }  // namespace
@@ -87,15 +86,13 @@ void SortedBatch::Add(std::string_view text) {
   // Room first, so that running out of memory leaves the batch as it was.
   MakeRoom(m_items, 1);
   m_text.MakeRoom(TextRef::Footprint(text.size()));
-  m_items.push_back(PlaceItem(m_text, text));
+  m_items.push_back(m_text.Place(text));
 }
 
 void SortedBatch::Reserve(std::size_t count, std::size_t bytes) {
   m_items.reserve(m_items.size() + count);
   m_text.Reserve(bytes);
 }
-
-bool SortedBatch::Less(const Item& a, const Item& b) const { return ItemLess(m_text, a, b); }
 
 void SortedBatch::Sort() {
   // Display order is total, so any sort gives the order of one-by-one
@@ -110,10 +107,7 @@ void SortedBatch::AppendRun(const SortedBatch& run) {
   m_text.MakeRoom(run.m_text.Used());
   MakeRoom(m_runStarts, 1);
   m_runStarts.push_back(m_items.size());
-  for (Item item : run.m_items) {
-    item.text = m_text.Append(run.TextOf(item));
-    m_items.push_back(item);
-  }
+  for (TextRef item : run.m_items) m_items.push_back(m_text.Append(run.TextOf(item)));
   // The runs waiting are kept as a merge sort of runs keeps them: each
   // longer than the next two together, and each longer than the next, so
   // that there are O(log n) of them and the whole batch is merged with
@@ -142,12 +136,8 @@ void SortedBatch::MergeRunWithNext(std::size_t run) {
   const std::size_t middle = m_runStarts[run + 1];
   const std::size_t last = run + 2 < m_runStarts.size() ? m_runStarts[run + 2] : m_items.size();
   m_runStarts.erase(m_runStarts.begin() + static_cast<std::ptrdiff_t>(run + 1));
-  // Without memory for a buffer, inplace_merge merges more slowly, but it
-  // does not fail.
-  std::inplace_merge(m_items.begin() + static_cast<std::ptrdiff_t>(first),
-                     m_items.begin() + static_cast<std::ptrdiff_t>(middle),
-                     m_items.begin() + static_cast<std::ptrdiff_t>(last),
-                     [this](const Item& a, const Item& b) { return Less(a, b); });
+  MergeDisplayOrder(m_items.data() + first, m_items.data() + middle, m_items.data() + last,
+                    m_text.Base());
 }
 
 void SortedBatch::MergeRuns() {
@@ -165,11 +155,7 @@ void SortedBatch::Clear() {
 
 std::string_view SortedBatch::Text(std::size_t index) const { return TextOf(m_items[index]); }
 
-SortedAddressList::Item SortedAddressList::MakeItem(std::string_view text) {
-  return PlaceItem(m_text, text);
-}
-
-bool SortedAddressList::Less(const Item& a, const Item& b) const { return ItemLess(m_text, a, b); }
+bool SortedAddressList::Less(Item a, Item b) const { return ItemLess(m_text, a, b); }
 
 void SortedAddressList::Changed() {
   static std::atomic<std::uint64_t> stamps{0};
@@ -199,9 +185,9 @@ std::size_t SortedAddressList::Insert(std::string_view text) {
   // Room first, so that running out of memory leaves the list as it was.
   MakeRoom(m_items, 1);
   m_text.MakeRoom(TextRef::Footprint(text.size()));
-  const Item item = MakeItem(text);
+  const Item item = m_text.Place(text);
   const auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
-                                   [this](const Item& a, const Item& b) { return Less(a, b); });
+                                   [this](Item a, Item b) { return Less(a, b); });
   const std::size_t index = static_cast<std::size_t>(at - m_items.begin());
   m_items.insert(at, item);
   Changed();
@@ -217,8 +203,8 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts,
   const std::size_t old = m_items.size();
   m_items.reserve(old + texts.size());
   const TextStore::Mark mark = m_text.Marked();
-  for (std::string_view text : texts) m_items.push_back(MakeItem(text));
-  auto less = [this](const Item& a, const Item& b) { return Less(a, b); };
+  for (std::string_view text : texts) m_items.push_back(m_text.Place(text));
+  auto less = [this](Item a, Item b) { return Less(a, b); };
   // Display order is total (texts compare equal only when their bytes are),
   // so any sort puts the new items as inserting them one by one would; the
   // merge keeps them after equal items already there. Texts that come in
@@ -233,8 +219,7 @@ void SortedAddressList::InsertMany(std::span<const std::string_view> texts,
       stop->Throw();
     }
   }
-  std::inplace_merge(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(old),
-                     m_items.end(), less);
+  MergeItems(m_items, old, m_text);
   Changed();
 }
 
@@ -249,25 +234,20 @@ void SortedAddressList::InsertBatch(SortedBatch& batch) {
     MakeRoom(m_items, batch.m_items.size());
     m_text.MakeRoom(batch.m_text.Used());
     const std::size_t old = m_items.size();
-    for (Item item : batch.m_items) {
-      item.text = m_text.Append(batch.TextOf(item));
-      m_items.push_back(item);
-    }
+    for (TextRef item : batch.m_items) m_items.push_back(m_text.Append(batch.TextOf(item)));
     // New items go after equal ones already there, as Insert puts them.
-    std::inplace_merge(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(old),
-                       m_items.end(), [this](const Item& a, const Item& b) { return Less(a, b); });
+    MergeItems(m_items, old, m_text);
   }
   batch.Clear();
   Changed();
 }
 
 void SortedAddressList::AppendItemOf(const SortedAddressList& other, std::size_t index) {
-  Item item = other.m_items[index];
+  const Item item = other.m_items[index];
   // Room first, so that running out of memory leaves the list as it was.
   MakeRoom(m_items, 1);
-  m_text.MakeRoom(TextRef::Footprint(other.m_text.Length(item.text)));
-  item.text = m_text.PlaceFrom(other.m_text, item.text);
-  m_items.push_back(item);
+  m_text.MakeRoom(TextRef::Footprint(other.m_text.Length(item)));
+  m_items.push_back(m_text.PlaceFrom(other.m_text, item));
   Changed();
 }
 
@@ -275,21 +255,21 @@ void SortedAddressList::TakeKeptOf(const SortedAddressList& from, bool selected,
                                    const StopRequest* stop) {
   SortedAddressList made;
   std::size_t count = 0, ownBytes = 0;
-  for (const Item& item : from.m_items) {
-    if (item.Selected() == selected) continue;
+  for (const Item item : from.m_items) {
+    if (item.Flag() == selected) continue;
     ++count;
-    if (item.text.Block() == 0) ownBytes += TextRef::Footprint(from.m_text.Length(item.text));
+    if (item.Block() == 0) ownBytes += TextRef::Footprint(from.m_text.Length(item));
   }
   if (count > 0) made.m_text.ShareWith(from.m_text);
   made.m_items.reserve(count);
   made.m_text.Reserve(ownBytes);
   StopPoll poll(stop);
-  for (Item item : from.m_items) {
-    if (item.Selected() == selected) continue;
+  for (const Item item : from.m_items) {
+    if (item.Flag() == selected) continue;
     poll.Tick();
-    item.text = made.m_text.PlaceFrom(from.m_text, item.text);
-    item.SetSelected(!selected);
-    made.m_items.push_back(item);
+    Item kept = made.m_text.PlaceFrom(from.m_text, item);
+    kept.SetFlag(!selected);
+    made.m_items.push_back(kept);
   }
   made.m_selected = selected ? 0 : count;
   made.m_top = from.m_top;
@@ -308,20 +288,17 @@ std::string_view SortedAddressList::Text(std::size_t index) const { return TextO
 
 void SortedAddressList::Delete(std::size_t index) {
   if (index >= m_items.size()) return;
-  if (m_items[index].Selected()) --m_selected;
-  m_text.Release(m_items[index].text);
+  if (m_items[index].Flag()) --m_selected;
+  m_text.Release(m_items[index]);
   m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
   CompactIfWasteful();
   Changed();
 }
 
 std::size_t SortedAddressList::LowerBoundFolded(std::string_view text) const {
-  const std::uint64_t prefix = FoldedKey(text);
-  const auto at = std::lower_bound(m_items.begin(), m_items.end(), text,
-                                   [&](const Item& item, std::string_view key) {
-                                     if (item.prefix != prefix) return item.prefix < prefix;
-                                     return CompareFolded(TextOf(item), key) < 0;
-                                   });
+  const auto at = std::lower_bound(
+      m_items.begin(), m_items.end(), text,
+      [&](Item item, std::string_view key) { return CompareFolded(TextOf(item), key) < 0; });
   return static_cast<std::size_t>(at - m_items.begin());
 }
 
@@ -353,9 +330,9 @@ std::size_t SortedAddressList::FindPrefix(std::size_t start, std::string_view pr
   // Items that begin with the prefix, ignoring case, stand together from the
   // first item not below it: two binary searches find them.
   const std::size_t first = LowerBoundFolded(prefix);
-  const auto end = std::partition_point(
-      m_items.begin() + static_cast<std::ptrdiff_t>(first), m_items.end(),
-      [&](const Item& item) { return StartsWithFolded(TextOf(item), prefix); });
+  const auto end =
+      std::partition_point(m_items.begin() + static_cast<std::ptrdiff_t>(first), m_items.end(),
+                           [&](Item item) { return StartsWithFolded(TextOf(item), prefix); });
   return NextInRange(start, first, static_cast<std::size_t>(end - m_items.begin()));
 }
 
@@ -371,8 +348,8 @@ std::size_t SortedAddressList::FindByteExact(std::string_view text) const {
 void SortedAddressList::SetSel(bool select, std::size_t index) {
   if (index >= m_items.size()) return;
   Item& item = m_items[index];
-  if (item.Selected() != select) {
-    item.SetSelected(select);
+  if (item.Flag() != select) {
+    item.SetFlag(select);
     select ? ++m_selected : --m_selected;
     ++m_revision;
   }
@@ -385,8 +362,8 @@ void SortedAddressList::SetSelRange(bool select, std::size_t first, std::size_t 
     // Nothing is left to deselect once the last selected item is.
     if (!select && m_selected == 0) break;
     Item& item = m_items[i];
-    if (item.Selected() != select) {
-      item.SetSelected(select);
+    if (item.Flag() != select) {
+      item.SetFlag(select);
       select ? ++m_selected : --m_selected;
     }
   }
@@ -394,7 +371,7 @@ void SortedAddressList::SetSelRange(bool select, std::size_t first, std::size_t 
 }
 
 void SortedAddressList::InvertSelection() {
-  for (Item& item : m_items) item.SetSelected(!item.Selected());
+  for (Item& item : m_items) item.SetFlag(!item.Flag());
   m_selected = m_items.size() - m_selected;
   ++m_revision;
 }
@@ -402,7 +379,7 @@ void SortedAddressList::InvertSelection() {
 std::size_t SortedAddressList::CurrentItem() const {
   if (m_selected == 0) return npos;
   for (std::size_t i = 0; i < m_items.size(); ++i) {
-    if (m_items[i].Selected()) return i;
+    if (m_items[i].Flag()) return i;
   }
   return npos;
 }
@@ -411,7 +388,7 @@ std::vector<std::size_t> SortedAddressList::SelectedIndexes() const {
   std::vector<std::size_t> indexes;
   indexes.reserve(m_selected);
   for (std::size_t i = 0; i < m_items.size() && indexes.size() < m_selected; ++i) {
-    if (m_items[i].Selected()) indexes.push_back(i);
+    if (m_items[i].Flag()) indexes.push_back(i);
   }
   return indexes;
 }
@@ -433,17 +410,19 @@ void SortedAddressList::ScrollTo(std::size_t index) {
 
 int SortedAddressList::CompareItems(const SortedAddressList& a, std::size_t i,
                                     const SortedAddressList& b, std::size_t j) {
-  const Item& x = a.m_items[i];
-  const Item& y = b.m_items[j];
-  if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
-  return CompareDisplay(a.TextOf(x), b.TextOf(y));
+  // Two lists are compared item by item from the top, most often: the texts
+  // a few items further are loaded meanwhile, as they lie anywhere in memory.
+  constexpr std::size_t kAhead = 8;
+  if (i + kAhead < a.m_items.size()) __builtin_prefetch(a.m_text.At(a.m_items[i + kAhead]));
+  if (j + kAhead < b.m_items.size()) __builtin_prefetch(b.m_text.At(b.m_items[j + kAhead]));
+  return CompareDisplay(a.TextOf(a.m_items[i]), b.TextOf(b.m_items[j]));
 }
 
 bool SortedAddressList::MayHoldZeroBytes() const { return m_text.MayHoldZeroBytes(); }
 
 void SortedAddressList::CompactIfWasteful() noexcept {
   m_text.CompactIfWasteful([&](auto&& move) {
-    for (Item& item : m_items) move(item.text);
+    for (Item& item : m_items) move(item);
   });
 }
 

@@ -24,9 +24,10 @@ bool EqualFolded(std::string_view a, std::string_view b);
 
 namespace sorted_detail {
 
-// An item is 16 bytes: the first eight folded bytes of its text,
-// big-endian, for comparing without reading the text, and the text's word,
-// whose flag tells whether the item is selected.
+// A text to sort, 16 bytes: the first eight folded bytes of the text,
+// big-endian, for comparing without reading the text, and the text's word.
+// A list keeps only the words (8 bytes an item, the flag telling whether
+// the item is selected) and makes these while it sorts.
 struct Item {
   std::uint64_t prefix;
   TextRef text;
@@ -65,14 +66,12 @@ class SortedBatch {
 
  private:
   friend class SortedAddressList;
-  using Item = sorted_detail::Item;
 
-  std::string_view TextOf(const Item& item) const { return m_text.View(item.text); }
-  bool Less(const Item& a, const Item& b) const;
+  std::string_view TextOf(TextRef item) const { return m_text.View(item); }
   std::size_t RunLength(std::size_t run) const;
   void MergeRunWithNext(std::size_t run);
 
-  std::vector<Item> m_items;
+  std::vector<TextRef> m_items;
   TextStore m_text;
   std::vector<std::size_t> m_runStarts;  // where each run begins, in order
 };
@@ -122,7 +121,7 @@ class SortedAddressList {
     constexpr std::size_t kAhead = 8;
     const std::size_t n = m_items.size();
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(m_text.At(m_items[i + kAhead].text));
+      if (i + kAhead < n) __builtin_prefetch(m_text.At(m_items[i + kAhead]));
       fn(TextOf(m_items[i]));
     }
   }
@@ -139,7 +138,7 @@ class SortedAddressList {
   // The index of the item whose text equals `text` byte for byte, or npos.
   std::size_t FindByteExact(std::string_view text) const;
 
-  bool IsSelected(std::size_t index) const { return m_items[index].Selected(); }
+  bool IsSelected(std::size_t index) const { return m_items[index].Flag(); }
   void SetSel(bool select, std::size_t index);
   // Selects or deselects every item from `first` to `last`.
   void SetSelRange(bool select, std::size_t first, std::size_t last);
@@ -183,11 +182,11 @@ class SortedAddressList {
   std::uint64_t ItemsStamp() const { return m_itemsStamp; }
 
  private:
-  using Item = sorted_detail::Item;
+  // An item: its text's word, whose flag tells whether it is selected.
+  using Item = TextRef;
 
-  Item MakeItem(std::string_view text);
-  std::string_view TextOf(const Item& item) const { return m_text.View(item.text); }
-  bool Less(const Item& a, const Item& b) const;
+  std::string_view TextOf(Item item) const { return m_text.View(item); }
+  bool Less(Item a, Item b) const;
   // First index whose text is not folded-less than `text`.
   std::size_t LowerBoundFolded(std::string_view text) const;
   void Changed();
@@ -206,10 +205,10 @@ template <class Removed, class Done>
 std::size_t SortedAddressList::DeleteWhere(bool selected, Removed&& removed, Done&& done) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < m_items.size(); ++i) {
-    const Item& item = m_items[i];
-    if (item.Selected() == selected) {
+    const Item item = m_items[i];
+    if (item.Flag() == selected) {
       removed(TextOf(item));
-      m_text.Release(item.text);
+      m_text.Release(item);
     } else {
       m_items[kept++] = item;
     }

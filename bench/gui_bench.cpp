@@ -5,7 +5,7 @@
 // lists of 1,000,000; and the extraction dialog over a folder of files,
 // against zofrin-cli extract over the same files.
 //
-// Usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [--clipboard]
+// Usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [--clipboard | --memory]
 //                  [CORPUS_FOLDER [--extraction-only]]
 //        gui_bench --open LIST_FILE TEXT_FILE
 //        gui_bench --pane LIST_FILE
@@ -16,6 +16,9 @@
 //              takes alone is shown
 //   --clipboard  only Extract from Clipboard into an empty list, a few
 //              times, each run taken in turn with sort -u of the same text
+//   --memory   only the memory figures: starting with a list named, then the
+//              lists dialog's three lists (Load, Load, "+") with an empty
+//              main list, and the main list opened beside them
 //   --open     only opens the list file, against sort -u of the same
 //              addresses as text (one per line): medians of a few runs, each
 //              taken in turn with sort -u, and the peak memory of both (sort
@@ -321,6 +324,7 @@ int main(int argc, char** argv) {
   QString corpusFolder;
   bool extractionOnly = false;
   bool clipboardOnly = false;
+  bool memoryOnly = false;
   std::string openList, openText, paneList;
   std::size_t count = 1000000;
   std::string cli;
@@ -330,6 +334,8 @@ int main(int argc, char** argv) {
       continue;
     } else if (argument == "--clipboard") {
       clipboardOnly = true;
+    } else if (argument == "--memory") {
+      memoryOnly = true;
     } else if (argument == "--extraction-only") {
       extractionOnly = true;
     } else if (argument == "--pane" && i + 1 < argc) {
@@ -386,7 +392,7 @@ int main(int argc, char** argv) {
   }
   if (cli.empty() || (extractionOnly && corpusFolder.isEmpty())) {
     std::fprintf(stderr,
-                 "usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [--clipboard]\n"
+                 "usage: gui_bench ZOFRIN_CLI [--count N] [--x11] [--clipboard | --memory]\n"
                  "                 [CORPUS_FOLDER [--extraction-only]]\n"
                  "       gui_bench --open LIST_FILE TEXT_FILE\n");
     return 2;
@@ -460,6 +466,24 @@ int main(int argc, char** argv) {
   FileDialogs::QueueAnswer({path1});
   Row("File Open, " + n, Seconds([&] { controller->OnFileOpen(); }), sortOne);
   std::printf("%-40s %8.0f MiB\n", "  memory with the list open", RssMiB());
+  if (memoryOnly) {
+    controller->OnFileNew();
+    malloc_trim(0);
+    CListsDlg lists(&frame);
+    lists.show();
+    Row("lists: Load, Load, + of " + n + " and " + n, Seconds([&] {
+          lists.LoadInto(1, path1);
+          lists.LoadInto(2, path2);
+          lists.OnUnion();
+        }),
+        sortTwo);
+    std::printf("%-40s %8.0f MiB\n", "  memory with three lists", RssMiB());
+    Row("then File Open, " + n, Seconds([&] { controller->OpenDocumentFile(path1, false); }),
+        sortOne);
+    std::printf("%-40s %8.0f MiB, peak %.0f MiB\n", "  memory with three lists and the list",
+                RssMiB(), PeakMiB());
+    return 0;
+  }
   Row("Select all", Seconds([&] { view->OnSelectAll(); }), sortOne);
   Row("Invert selection", Seconds([&] { view->OnInvertSelection(); }), sortOne);
   selectHalf();

@@ -24,7 +24,8 @@ using sorted_detail::Item;
 
 // Enough items to be sorted on three threads, whatever memory is left: a
 // thread that cannot be started, after one that could, leaves its share to
-// the others.
+// the others, and a buffer that cannot be had leaves its texts to be
+// sorted by comparison.
 TEST(ThreadsAllocationTest, DisplaySortSortsThroughEveryFailedAllocation) {
   std::mt19937_64 rng(7);
   std::string text;
@@ -44,6 +45,21 @@ TEST(ThreadsAllocationTest, DisplaySortSortsThroughEveryFailedAllocation) {
     std::vector<Item> sorted = items;
     failed = test::RunFailingAfter(n, 0, [&] { SortDisplayOrder(sorted, text.data(), 3); });
     ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), before)) << "failing after " << n;
+  }
+  // Words alone, split into ranges first: each of its buffers may be missing.
+  std::vector<TextRef> words;
+  for (const Item& item : items) words.push_back(item.text);
+  TextBase base;
+  base.base[0] = text.data();
+  failed = true;
+  for (long n = 0; failed; ++n) {
+    std::vector<TextRef> sorted = words;
+    failed = test::RunFailingAfter(n, 0, [&] { SortDisplayOrder(sorted, base, 3, nullptr, 5000); });
+    ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [&](TextRef a, TextRef b) {
+                                 return before({0, a}, {0, b});
+                               }))
+        << "words, failing after " << n;
   }
 }
 

@@ -219,5 +219,23 @@ TEST(AddressSetTest, RandomStoresAndRemovesMatchTheModel) {
   EXPECT_TRUE(set.Empty());
 }
 
+// Many more keys pass through a small set than it ever holds at once: the
+// slots they leave behind must not fill its index, whose searches then
+// would not end, nor hide the keys it holds.
+TEST(AddressSetTest, KeysPassingThroughASmallSetLeaveItsIndexUsable) {
+  AddressSet set;
+  const auto key = [](int i) { return "k" + std::to_string(i) + "@example.com"; };
+  constexpr int kHeld = 300;
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_TRUE(set.Store(key(i)));
+    if (i >= kHeld) {
+      ASSERT_TRUE(set.Remove(key(i - kHeld)));
+    }
+  }
+  EXPECT_EQ(set.Count(), static_cast<std::size_t>(kHeld));
+  for (int i = 100000 - kHeld; i < 100000; ++i) ASSERT_TRUE(set.Contains(key(i)));
+  for (int i = 0; i < 100000 - kHeld; i += 101) ASSERT_FALSE(set.Contains(key(i)));
+}
+
 }  // namespace
 }  // namespace zofrin

@@ -107,8 +107,7 @@ TEST(DisplaySortTest, MatchesComparisonSort) {
 // its case, by ending) at places around the eight-byte keys: too big for a
 // comparison sort alone, they go through the deeper keys. A few texts too
 // long for an item to hold their length part around that limit.
-TEST(DisplaySortTest, LargeGroupsOfEqualBeginnings) {
-  std::mt19937_64 rng(5);
+std::vector<std::string> EqualBeginnings(std::mt19937_64& rng) {
   std::vector<std::string> texts;
   const std::string kLong(300, 'x');
   const std::size_t kParts[] = {0, 7, 8, 9, 63, 64, 65, 150, 299};
@@ -147,12 +146,84 @@ TEST(DisplaySortTest, LargeGroupsOfEqualBeginnings) {
     }
   }
   std::shuffle(texts.begin(), texts.end(), rng);
+  return texts;
+}
+
+TEST(DisplaySortTest, LargeGroupsOfEqualBeginnings) {
+  std::mt19937_64 rng(5);
+  const std::vector<std::string> texts = EqualBeginnings(rng);
   const std::vector<std::string> expected = ComparisonSorted(texts);
   for (const unsigned threads : {1u, 2u}) {
     Packed packed;
     for (const std::string& t : texts) packed.Add(t);
     SortDisplayOrder(packed.items, packed.text.data(), threads);
     ASSERT_EQ(packed.Texts(), expected) << threads << " threads";
+  }
+}
+
+// Texts named by their words alone, as a list keeps them.
+struct Words {
+  std::string text;
+  std::vector<TextRef> words;
+
+  explicit Words(const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) words.push_back(AppendStoredText(text, t));
+  }
+  TextBase Base() const {
+    TextBase base;
+    base.base[0] = text.data();
+    return base;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const TextRef word : words) out.emplace_back(Base().View(word));
+    return out;
+  }
+};
+
+// Words are split by their leading bytes into ranges of at most a chunk,
+// down to texts that part only after many bytes, and each range is sorted
+// on its own: in chunks of one text, of a few, or as the lists do.
+TEST(DisplaySortTest, WordsSortAsItemsDo) {
+  std::mt19937_64 rng(11);
+  const std::vector<std::string> sets[] = {RandomTexts(kParallelDisplaySortMin + 12345, rng),
+                                           EqualBeginnings(rng)};
+  for (const std::vector<std::string>& texts : sets) {
+    const std::vector<std::string> expected = ComparisonSorted(texts);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{100}, std::size_t{0}}) {
+      for (const unsigned threads : {1u, 2u}) {
+        Words words(texts);
+        SortDisplayOrder(words.words, words.Base(), threads, nullptr, chunk);
+        ASSERT_EQ(words.Texts(), expected)
+            << "chunks of " << chunk << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
+// Merging two sorted runs gives the sorted whole, and of equal texts the
+// first run's come first: they lie first in the bytes, so their places
+// tell (empty texts all have the same place).
+TEST(DisplaySortTest, MergedRunsKeepTheFirstRunsTextsFirst) {
+  std::mt19937_64 rng(12);
+  for (const std::size_t size : {0, 1, 2, 9, 1000, 20000}) {
+    std::vector<std::string> texts = RandomTexts(size, rng);
+    const std::size_t middle = size == 0 ? 0 : rng() % (size + 1);
+    std::vector<std::string> first(texts.begin(), texts.begin() + middle);
+    std::vector<std::string> second(texts.begin() + middle, texts.end());
+    first = ComparisonSorted(first);
+    second = ComparisonSorted(second);
+    std::vector<std::string> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    Words words(both);
+    MergeDisplayOrder(words.words.data(), words.words.data() + middle,
+                      words.words.data() + words.words.size(), words.Base());
+    ASSERT_EQ(words.Texts(), ComparisonSorted(texts)) << size;
+    for (std::size_t i = 1; i < size; ++i) {
+      if (words.Base().View(words.words[i]) == words.Base().View(words.words[i - 1])) {
+        ASSERT_LE(words.words[i - 1].Place(), words.words[i].Place()) << size << " at " << i;
+      }
+    }
   }
 }
 
