@@ -1,5 +1,7 @@
 #include "address/list_ops.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -544,6 +546,21 @@ KeyCode CodeOf(std::string_view key) {
 }
 
 }  // namespace
+
+void* AllocateLargeTable(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  void* p = nullptr;
+  if (bytes >= kHugePage) {
+    p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+#ifdef MADV_HUGEPAGE
+    if (p != nullptr) ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    p = std::malloc(bytes);
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
 
 std::string_view ListFileKeys::Text(const Key& key) const {
   const std::uint64_t offset = key.place & kOffsetMask;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +90,31 @@ void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& re
 void SubtractSets(const AddressSet& first, const AddressSet& second, AddressSet& result);
 void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet& result);
 
+// An allocator for large tables read at random: their memory is asked for
+// in huge pages where the system has them, which spares a miss of the
+// address cache on nearly every lookup.
+template <class T>
+struct LargeTableAllocator {
+  using value_type = T;
+  LargeTableAllocator() = default;
+  template <class U>
+  LargeTableAllocator(const LargeTableAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const LargeTableAllocator<U>&) const {
+    return true;
+  }
+};
+
+void* AllocateLargeTable(std::size_t bytes);
+
+template <class T>
+T* LargeTableAllocator<T>::allocate(std::size_t n) {
+  if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+  return static_cast<T*>(AllocateLargeTable(n * sizeof(T)));
+}
+
 // The keys of a list file, read straight from its bytes for the set
 // operations on list files: each key once (the first of keys that are the
 // same, as a set keeps it), in the order it first stands in the file, with
@@ -131,7 +158,7 @@ class ListFileKeys {
   std::vector<Key> m_keys;
   // Open addressing, at most 11/16 full: a key's hash in the upper half, its
   // index + 1 in the lower; 0 is empty.
-  std::vector<std::uint64_t> m_index;
+  std::vector<std::uint64_t, LargeTableAllocator<std::uint64_t>> m_index;
   std::size_t m_indexMask = 0;
 };
 
