@@ -4,14 +4,92 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <random>
 #include <vector>
 
 #include "address/checks.h"
+#include "address/display_sort.h"
 #include "address/run_both.h"
 
 namespace zofrin {
+
+namespace {
+
+// Calls deselect(index) for every item of `list` whose text equals one of
+// `texts` byte for byte, by sorting the texts into display order and
+// walking the list beside them. A `stop` throws.
+template <class Deselect>
+void DeselectByWalk(const SortedAddressList& list, std::span<const std::string_view> texts,
+                    Deselect&& deselect, StopPoll& poll, const StopRequest* stop) {
+  // The texts are sorted as items whose places count from the lowest of
+  // them, when every place and length fits an item's word; else one by one.
+  const char* low = nullptr;
+  const char* high = nullptr;
+  bool fits = true;
+  for (std::string_view text : texts) {
+    if (text.size() >= TextRef::kLongLength) fits = false;
+    if (low == nullptr || std::less<const char*>()(text.data(), low)) low = text.data();
+    if (high == nullptr || std::less<const char*>()(high, text.data() + text.size())) {
+      high = text.data() + text.size();
+    }
+  }
+  fits = fits && low != nullptr && static_cast<std::uint64_t>(high - low) <= TextRef::kMaxPlace;
+  std::vector<std::string_view> sorted;
+  // Addresses taken from a list come in display order already.
+  bool inOrder = true;
+  for (std::size_t j = 1; j < texts.size() && inOrder; ++j) {
+    poll.Tick();
+    inOrder = CompareDisplay(texts[j - 1], texts[j]) <= 0;
+  }
+  if (inOrder) {
+    sorted.assign(texts.begin(), texts.end());
+  } else if (fits) {
+    std::vector<sorted_detail::Item> items;
+    items.reserve(texts.size());
+    for (std::string_view text : texts) {
+      items.push_back(
+          {FoldedKey(text), TextRef::At(0, text.empty() ? 0 : text.data() - low, text.size())});
+    }
+    TextBase base;
+    base.base[0] = low;
+    SortDisplayOrder(items, base, 0, stop);
+    if (stop != nullptr) stop->Check();
+    sorted.reserve(items.size());
+    for (const sorted_detail::Item& item : items) sorted.push_back(base.View(item.text));
+  } else {
+    // Most comparisons end on the folded prefixes, without the texts.
+    std::vector<std::pair<std::uint64_t, std::string_view>> keyed;
+    keyed.reserve(texts.size());
+    for (std::string_view text : texts) keyed.emplace_back(FoldedKey(text), text);
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      poll.Tick();
+      if (a.first != b.first) return a.first < b.first;
+      return CompareDisplay(a.second, b.second) < 0;
+    });
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed) sorted.push_back(entry.second);
+  }
+  std::size_t i = 0;
+  for (std::size_t j = 0; i < list.Count() && j < sorted.size();) {
+    poll.Tick();
+    // The texts lie anywhere in memory: each is loaded a few steps ahead.
+    constexpr std::size_t kAhead = 8;
+    if (i + kAhead < list.Count()) __builtin_prefetch(list.Text(i + kAhead).data());
+    if (j + kAhead < sorted.size()) __builtin_prefetch(sorted[j + kAhead].data());
+    const int order = CompareDisplay(list.Text(i), sorted[j]);
+    if (order < 0) {
+      ++i;
+    } else {
+      // An item's text is met once; a text given twice is passed over.
+      if (order == 0) deselect(i);
+      ++j;
+    }
+  }
+}
+
+}  // namespace
 
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
                            std::span<const std::string_view> addresses, const StopRequest* stop) {
@@ -52,13 +130,22 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
     // their indexes still name the items of the list as it was. An address
     // first met earlier in this call has no old item.
     if (!present.empty()) deselected.resize(list.Count());
-    for (std::string_view address : present) {
-      if (list.SelectedCount() == 0) break;
-      poll.Tick();
-      const std::size_t index = list.FindByteExact(address);
-      if (index != SortedAddressList::npos && list.IsSelected(index)) {
+    auto deselect = [&](std::size_t index) {
+      if (list.IsSelected(index)) {
         list.SetSel(false, index);
         deselected[index] = true;
+      }
+    };
+    if (present.size() * 16 >= list.Count()) {
+      // Many addresses: one walk down the list beside them in display order
+      // costs less than a search for each.
+      DeselectByWalk(list, present, deselect, poll, stop);
+    } else {
+      for (std::string_view address : present) {
+        if (list.SelectedCount() == 0) break;
+        poll.Tick();
+        const std::size_t index = list.FindByteExact(address);
+        if (index != SortedAddressList::npos) deselect(index);
       }
     }
     list.InsertMany(fresh, stop);
