@@ -1,12 +1,95 @@
 #include "address/list_ops.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <random>
 #include <vector>
 
 #include "address/checks.h"
+#include "address/display_sort.h"
 #include "address/run_both.h"
 
 namespace zofrin {
+
+namespace {
+
+// Calls deselect(index) for every item of `list` whose text equals one of
+// `texts` byte for byte, by sorting the texts into display order and
+// walking the list beside them. A `stop` throws.
+template <class Deselect>
+void DeselectByWalk(const SortedAddressList& list, std::span<const std::string_view> texts,
+                    Deselect&& deselect, StopPoll& poll, const StopRequest* stop) {
+  // The texts are sorted as items whose places count from the lowest of
+  // them, when every place and length fits an item's word; else one by one.
+  const char* low = nullptr;
+  const char* high = nullptr;
+  bool fits = true;
+  for (std::string_view text : texts) {
+    if (text.size() >= TextRef::kLongLength) fits = false;
+    if (low == nullptr || std::less<const char*>()(text.data(), low)) low = text.data();
+    if (high == nullptr || std::less<const char*>()(high, text.data() + text.size())) {
+      high = text.data() + text.size();
+    }
+  }
+  fits = fits && low != nullptr && static_cast<std::uint64_t>(high - low) <= TextRef::kMaxPlace;
+  std::vector<std::string_view> sorted;
+  // Addresses taken from a list come in display order already.
+  bool inOrder = true;
+  for (std::size_t j = 1; j < texts.size() && inOrder; ++j) {
+    poll.Tick();
+    inOrder = CompareDisplay(texts[j - 1], texts[j]) <= 0;
+  }
+  if (inOrder) {
+    sorted.assign(texts.begin(), texts.end());
+  } else if (fits) {
+    std::vector<sorted_detail::Item> items;
+    items.reserve(texts.size());
+    for (std::string_view text : texts) {
+      items.push_back(
+          {FoldedKey(text), TextRef::At(0, text.empty() ? 0 : text.data() - low, text.size())});
+    }
+    TextBase base;
+    base.base[0] = low;
+    SortDisplayOrder(items, base, 0, stop);
+    if (stop != nullptr) stop->Check();
+    sorted.reserve(items.size());
+    for (const sorted_detail::Item& item : items) sorted.push_back(base.View(item.text));
+  } else {
+    // Most comparisons end on the folded prefixes, without the texts.
+    std::vector<std::pair<std::uint64_t, std::string_view>> keyed;
+    keyed.reserve(texts.size());
+    for (std::string_view text : texts) keyed.emplace_back(FoldedKey(text), text);
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      poll.Tick();
+      if (a.first != b.first) return a.first < b.first;
+      return CompareDisplay(a.second, b.second) < 0;
+    });
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed) sorted.push_back(entry.second);
+  }
+  std::size_t i = 0;
+  for (std::size_t j = 0; i < list.Count() && j < sorted.size();) {
+    poll.Tick();
+    // The texts lie anywhere in memory: each is loaded a few steps ahead.
+    constexpr std::size_t kAhead = 8;
+    if (i + kAhead < list.Count()) __builtin_prefetch(list.Text(i + kAhead).data());
+    if (j + kAhead < sorted.size()) __builtin_prefetch(sorted[j + kAhead].data());
+    const int order = CompareDisplay(list.Text(i), sorted[j]);
+    if (order < 0) {
+      ++i;
+    } else {
+      // An item's text is met once; a text given twice is passed over.
+      if (order == 0) deselect(i);
+      ++j;
+    }
+  }
+}
+
+}  // namespace
 
 MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
                            std::span<const std::string_view> addresses, const StopRequest* stop) {
@@ -47,13 +130,22 @@ MergeResult MergeAddresses(SortedAddressList& list, AddressSet& set,
     // their indexes still name the items of the list as it was. An address
     // first met earlier in this call has no old item.
     if (!present.empty()) deselected.resize(list.Count());
-    for (std::string_view address : present) {
-      if (list.SelectedCount() == 0) break;
-      poll.Tick();
-      const std::size_t index = list.FindByteExact(address);
-      if (index != SortedAddressList::npos && list.IsSelected(index)) {
+    auto deselect = [&](std::size_t index) {
+      if (list.IsSelected(index)) {
         list.SetSel(false, index);
         deselected[index] = true;
+      }
+    };
+    if (present.size() * 16 >= list.Count()) {
+      // Many addresses: one walk down the list beside them in display order
+      // costs less than a search for each.
+      DeselectByWalk(list, present, deselect, poll, stop);
+    } else {
+      for (std::string_view address : present) {
+        if (list.SelectedCount() == 0) break;
+        poll.Tick();
+        const std::size_t index = list.FindByteExact(address);
+        if (index != SortedAddressList::npos) deselect(index);
       }
     }
     list.InsertMany(fresh, stop);
@@ -368,14 +460,6 @@ std::vector<std::string_view> FilterBucket(const AddressSet& from, unsigned buck
 
 using BucketKeys = std::vector<std::string_view>[AddressSet::kBuckets];
 
-// Appends `keys` in reverse, each with an empty value.
-void AppendReversed(std::string& out, const std::vector<std::string_view>& keys) {
-  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-    AppendListString(out, *key);
-    AppendListString(out, {});
-  }
-}
-
 // FilterBucket for every bucket, the buckets shared out between two cores.
 void FilterBuckets(const AddressSet& from, const AddressSet& other, bool held, BucketKeys& kept,
                    const StopRequest* stop) {
@@ -468,27 +552,6 @@ struct SetOperation {
     }
     result = std::move(made);
   }
-
-  // The list-file bytes of that set, written without making it.
-  std::string ListBytes() const {
-    BucketKeys added;
-    std::size_t addedCount, addedBytes;
-    Added(added, addedCount, addedBytes);
-    const std::size_t count = (base ? base->Count() : 0) + addedCount;
-    std::string out;
-    out.reserve(ListBytesBound(count, addedBytes + (base ? base->TextBytes() : 0)));
-    AppendListCount(out, count);
-    std::vector<std::string_view> chain;
-    for (unsigned bucket = 0; bucket < AddressSet::kBuckets; ++bucket) {
-      AppendReversed(out, added[bucket]);
-      if (!base) continue;
-      chain.clear();
-      base->ForEachInBucket(bucket,
-                            [&](std::string_view key, std::string_view) { chain.push_back(key); });
-      AppendReversed(out, chain);
-    }
-    return out;
-  }
 };
 
 }  // namespace
@@ -506,16 +569,275 @@ void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet
   SetOperation(Walk::kIntersection, first, second).MakeSet(result);
 }
 
-std::string UnionListBytes(const AddressSet& first, const AddressSet& second) {
-  return SetOperation(Walk::kUnion, first, second).ListBytes();
+namespace {
+
+// A key's place: its offset (low 47 bits) in the file's bytes or, when it
+// was converted from a wide string, in the converted texts; then whether it
+// was, whether it holds a zero byte, and its bucket.
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 47) - 1;
+constexpr std::uint64_t kConverted = std::uint64_t{1} << 47;
+constexpr std::uint64_t kZeroByte = std::uint64_t{1} << 48;
+constexpr unsigned kBucketShift = 49;
+
+const std::uint64_t kKeySeed = [] {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}();
+
+bool HasZeroByte(std::uint64_t word) {
+  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
 }
 
-std::string DifferenceListBytes(const AddressSet& first, const AddressSet& second) {
-  return SetOperation(Walk::kDifference, first, second).ListBytes();
+// The hash of a key's identity (its bytes up to the first zero byte), the
+// identity's length, and its bucket as AddressSet::BucketOf works it out
+// (h = h * 33 + signed byte), eight bytes at a time where there is no zero
+// byte among them.
+struct KeyCode {
+  std::uint32_t hash;
+  std::uint32_t bucket;
+  std::size_t identity;
+};
+
+KeyCode CodeOf(std::string_view key) {
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  std::uint64_t h = kKeySeed;
+  std::uint32_t b = 0;
+  // 33 to the powers 8 down to 1, modulo 2^32.
+  constexpr std::uint32_t k33[9] = {1u,        33u,         1089u,       35937u,     1185921u,
+                                    39135393u, 1291467969u, 3963737313u, 1954312449u};
+  auto sx = [](char c) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (HasZeroByte(word)) break;
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    b = b * k33[8] + sx(p[i]) * k33[7] + sx(p[i + 1]) * k33[6] + sx(p[i + 2]) * k33[5] +
+        sx(p[i + 3]) * k33[4] + sx(p[i + 4]) * k33[3] + sx(p[i + 5]) * k33[2] +
+        sx(p[i + 6]) * k33[1] + sx(p[i + 7]);
+  }
+  const std::size_t start = i;
+  for (; i < n && p[i] != 0; ++i) b = b * 33 + sx(p[i]);
+  // At most seven bytes are left before the end or the zero byte.
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p + start, i - start);
+  h = (h ^ tail ^ (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull)) * 0x94D049BB133111EBull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return {static_cast<std::uint32_t>(h), b % AddressSet::kBuckets, i};
 }
 
-std::string IntersectionListBytes(const AddressSet& first, const AddressSet& second) {
-  return SetOperation(Walk::kIntersection, first, second).ListBytes();
+}  // namespace
+
+void* AllocateLargeTable(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  void* p = nullptr;
+  if (bytes >= kHugePage) {
+    p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+#ifdef MADV_HUGEPAGE
+    if (p != nullptr) ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    p = std::malloc(bytes);
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+std::string_view ListFileKeys::Text(const Key& key) const {
+  const std::uint64_t offset = key.place & kOffsetMask;
+  const std::string_view from = (key.place & kConverted) ? std::string_view(m_converted) : m_bytes;
+  return from.substr(offset, key.length);
+}
+
+unsigned ListFileKeys::BucketOf(const Key& key) {
+  return static_cast<unsigned>(key.place >> kBucketShift);
+}
+
+std::string_view ListFileKeys::IdentityOf(const Key& key) const {
+  const std::string_view text = Text(key);
+  if (!(key.place & kZeroByte)) return text;
+  return text.substr(0, text.find('\0'));
+}
+
+std::size_t ListFileKeys::FindSlot(std::string_view identity, std::uint32_t hash) const {
+  std::size_t i = hash & m_indexMask;
+  for (;;) {
+    const std::uint64_t slot = m_index[i];
+    if (slot == 0) return i;
+    if (static_cast<std::uint32_t>(slot >> 32) == hash &&
+        IdentityOf(m_keys[static_cast<std::uint32_t>(slot) - 1]) == identity) {
+      return i;
+    }
+    i = (i + 1) & m_indexMask;
+  }
+}
+
+bool ListFileKeys::Holds(const ListFileKeys& other, const Key& key) const {
+  if (m_keys.empty()) return false;
+  return m_index[FindSlot(other.IdentityOf(key), key.hash)] != 0;
+}
+
+ListFileError::Kind ListFileKeys::Read(std::string_view bytes) {
+  m_bytes = bytes;
+  if (bytes.empty()) return ListFileError::Kind::kNone;
+  // A file whose count holds can hold no more keys than it announces.
+  const std::size_t announced = AnnouncedCount(bytes, 2);
+  std::size_t slots = 64;
+  while (slots / 16 * 11 < announced) slots *= 2;
+  m_index.assign(slots, 0);
+  m_indexMask = slots - 1;
+  m_keys.reserve(announced);
+  // Each key waits a few keys while its index slot is loaded.
+  auto store = [&](const Key& key) {
+    const std::size_t slot = FindSlot(IdentityOf(key), key.hash);
+    if (m_index[slot] != 0) return;
+    m_index[slot] = (std::uint64_t{key.hash} << 32) | (m_keys.size() + 1);
+    m_keys.push_back(key);
+  };
+  LookAhead<Key, 16> ahead;
+  const ListFileError::Kind kind =
+      ParseListBytes(bytes, [&](std::string_view text, std::string_view) {
+        std::uint64_t place;
+        if (LiesIn(bytes, text)) {
+          place = text.empty() ? 0 : static_cast<std::uint64_t>(text.data() - bytes.data());
+        } else {
+          place = kConverted | m_converted.size();
+          m_converted.append(text);
+        }
+        const KeyCode code = CodeOf(text);
+        if (code.identity < text.size()) place |= kZeroByte;
+        place |= std::uint64_t{code.bucket} << kBucketShift;
+        const Key key{place, static_cast<std::uint32_t>(text.size()), code.hash};
+        Prefetch(key);
+        ahead.Push(key, store);
+      });
+  ahead.Drain(store);
+  return kind;
+}
+
+namespace {
+
+// The bytes an entry of `key` with an empty value takes in a list file.
+std::size_t EntrySize(std::size_t length) {
+  return (length < 255 ? 1 : length < 0xFFFE ? 3 : 7) + length + 1;
+}
+
+// Writes the entry of `text` with an empty value at `out`; answers its end.
+char* PutEntry(char* out, std::string_view text) {
+  const std::size_t length = text.size();
+  if (length < 255) {
+    *out++ = static_cast<char>(length);
+  } else if (length < 0xFFFE) {
+    *out++ = '\xFF';
+    *out++ = static_cast<char>(length & 0xFF);
+    *out++ = static_cast<char>(length >> 8);
+  } else {
+    *out++ = '\xFF';
+    *out++ = '\xFF';
+    *out++ = '\xFF';
+    for (int shift = 0; shift < 32; shift += 8)
+      *out++ = static_cast<char>((length >> shift) & 0xFF);
+  }
+  std::memcpy(out, text.data(), length);
+  out += length;
+  *out++ = '\0';
+  return out;
+}
+
+// The result of a set operation on two lists' keys: the keys of `from` that
+// `other` holds (with `held`) or lacks, then, for the union, every key of
+// `base`, bucket by bucket. Storing a key puts it at the front of its
+// chain, and a set read from a file holds each chain in reverse file order,
+// so the set the operation makes enumerates each bucket in that order, in
+// the order the keys first stand in their files.
+std::string OperationBytes(const ListFileKeys& from, const ListFileKeys& other, bool held,
+                           const ListFileKeys* base) {
+  constexpr unsigned kBuckets = AddressSet::kBuckets;
+  // Four runs of keys, each half of `from` and each half of `base`; each
+  // core takes one half of both.
+  struct Run {
+    const ListFileKeys* keys = nullptr;
+    std::size_t begin = 0, end = 0;
+    bool filtered = false;
+    std::size_t bytes[kBuckets] = {};
+    std::size_t count = 0;
+    char* at[kBuckets] = {};
+  };
+  Run runs[4];
+  const std::size_t fromHalf = from.Count() / 2;
+  runs[0] = {&from, 0, fromHalf, true};
+  runs[1] = {&from, fromHalf, from.Count(), true};
+  if (base != nullptr) {
+    const std::size_t baseHalf = base->Count() / 2;
+    runs[2] = {base, 0, baseHalf, false};
+    runs[3] = {base, baseHalf, base->Count(), false};
+  }
+  std::vector<char> kept(from.Count());
+  auto count = [&](Run& run) {
+    if (run.keys == nullptr) return;
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      const ListFileKeys::Key& key = run.keys->KeyAt(i);
+      if (run.filtered) {
+        if (i + kAhead < run.end) other.Prefetch(run.keys->KeyAt(i + kAhead));
+        if (other.Holds(*run.keys, key) != held) continue;
+        kept[i] = 1;
+      }
+      run.bytes[ListFileKeys::BucketOf(key)] += EntrySize(key.length);
+      ++run.count;
+    }
+  };
+  RunBoth([&] { count(runs[1]), count(runs[3]); }, [&] { count(runs[0]), count(runs[2]); });
+  std::size_t total = 0;
+  std::size_t size = 0;
+  for (const Run& run : runs) {
+    total += run.count;
+    for (std::size_t bytes : run.bytes) size += bytes;
+  }
+  // A set holds at most 0xFFFFFFFE keys.
+  if (total > 0xFFFFFFFEu) throw std::bad_alloc();
+  std::string header;
+  AppendListCount(header, total);
+  std::string out(header.size() + size, '\0');
+  std::memcpy(out.data(), header.data(), header.size());
+  char* at = out.data() + header.size();
+  for (unsigned bucket = 0; bucket < kBuckets; ++bucket) {
+    for (Run& run : runs) {
+      run.at[bucket] = at;
+      at += run.bytes[bucket];
+    }
+  }
+  auto write = [&](Run& run) {
+    if (run.keys == nullptr) return;
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+      if (run.filtered && !kept[i]) continue;
+      const ListFileKeys::Key& key = run.keys->KeyAt(i);
+      char*& to = run.at[ListFileKeys::BucketOf(key)];
+      to = PutEntry(to, run.keys->Text(key));
+    }
+  };
+  RunBoth([&] { write(runs[1]), write(runs[3]); }, [&] { write(runs[0]), write(runs[2]); });
+  return out;
+}
+
+}  // namespace
+
+std::string UnionListBytes(const ListFileKeys& first, const ListFileKeys& second) {
+  return OperationBytes(second, first, false, &first);
+}
+
+std::string DifferenceListBytes(const ListFileKeys& first, const ListFileKeys& second) {
+  return OperationBytes(first, second, false, nullptr);
+}
+
+std::string IntersectionListBytes(const ListFileKeys& first, const ListFileKeys& second) {
+  return OperationBytes(second, first, true, nullptr);
 }
 
 namespace {

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "address/address_set.h"
 #include "address/list_file.h"
@@ -86,12 +90,84 @@ void UniteSets(const AddressSet& first, const AddressSet& second, AddressSet& re
 void SubtractSets(const AddressSet& first, const AddressSet& second, AddressSet& result);
 void IntersectSets(const AddressSet& first, const AddressSet& second, AddressSet& result);
 
+// An allocator for large tables read at random: their memory is asked for
+// in huge pages where the system has them, which spares a miss of the
+// address cache on nearly every lookup.
+template <class T>
+struct LargeTableAllocator {
+  using value_type = T;
+  LargeTableAllocator() = default;
+  template <class U>
+  LargeTableAllocator(const LargeTableAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const LargeTableAllocator<U>&) const {
+    return true;
+  }
+};
+
+void* AllocateLargeTable(std::size_t bytes);
+
+template <class T>
+T* LargeTableAllocator<T>::allocate(std::size_t n) {
+  if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+  return static_cast<T*>(AllocateLargeTable(n * sizeof(T)));
+}
+
+// The keys of a list file, read straight from its bytes for the set
+// operations on list files: each key once (the first of keys that are the
+// same, as a set keeps it), in the order it first stands in the file, with
+// its bucket. Reading a list this way costs far less than storing it in a
+// set: no chains, values or texts of its own, and one pass over the bytes.
+class ListFileKeys {
+ public:
+  // Where a key's text lies, its hash, its bucket and whether it has a zero
+  // byte, in 16 bytes.
+  struct Key {
+    std::uint64_t place;
+    std::uint32_t length;
+    std::uint32_t hash;
+  };
+
+  // Reads the keys of the list file `bytes` (no bytes at all are an empty
+  // list), which must stay put while this object is used. Running out of
+  // memory throws and leaves the object to be thrown away.
+  ListFileError::Kind Read(std::string_view bytes);
+
+  std::size_t Count() const { return m_keys.size(); }
+  const Key& KeyAt(std::size_t i) const { return m_keys[i]; }
+  std::string_view Text(const Key& key) const;
+  static unsigned BucketOf(const Key& key);
+  // Whether the set of these keys holds `key` of `other` (which has the same
+  // hash, being worked out by the same function).
+  bool Holds(const ListFileKeys& other, const Key& key) const;
+  // Starts loading the index slot where `key` is looked up.
+  void Prefetch(const Key& key) const {
+    if (!m_index.empty()) __builtin_prefetch(&m_index[key.hash & m_indexMask]);
+  }
+
+ private:
+  std::string_view IdentityOf(const Key& key) const;
+  // The slot holding the key with `identity` and `hash`, or the empty slot
+  // where it would go.
+  std::size_t FindSlot(std::string_view identity, std::uint32_t hash) const;
+
+  std::string_view m_bytes;
+  std::string m_converted;  // keys that were wide strings, as code-page text
+  std::vector<Key> m_keys;
+  // Open addressing, at most 11/16 full: a key's hash in the upper half, its
+  // index + 1 in the lower; 0 is empty.
+  std::vector<std::uint64_t, LargeTableAllocator<std::uint64_t>> m_index;
+  std::size_t m_indexMask = 0;
+};
+
 // The list-file bytes of the set UniteSets, SubtractSets or IntersectSets
-// makes of `first` and `second` (from an empty result), written without
-// building that set.
-std::string UnionListBytes(const AddressSet& first, const AddressSet& second);
-std::string DifferenceListBytes(const AddressSet& first, const AddressSet& second);
-std::string IntersectionListBytes(const AddressSet& first, const AddressSet& second);
+// makes of two lists read into sets (from an empty result), written
+// straight from the keys of the two files.
+std::string UnionListBytes(const ListFileKeys& first, const ListFileKeys& second);
+std::string DifferenceListBytes(const ListFileKeys& first, const ListFileKeys& second);
+std::string IntersectionListBytes(const ListFileKeys& first, const ListFileKeys& second);
 
 // "+", "-" and "*": List 3 from List 1 and List 2. A `stop` leaves all
 // three as they were.

@@ -149,7 +149,7 @@ void WriteList(ListFileUpdate& update, const AddressSet& set, Cli& cli) {
 
 // An operation gives the bytes of the list file it makes of List 1 and
 // List 2.
-using SetOperation = std::string (*)(const AddressSet&, const AddressSet&);
+using SetOperation = std::string (*)(const ListFileKeys&, const ListFileKeys&);
 
 int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOperation operation) {
   const auto out = args.Values("-o");
@@ -160,54 +160,51 @@ int RunSetOperation(const Command& command, const Args& args, Cli& cli, SetOpera
   // between; that list is read through the hold.
   FileUpdate held;
   const bool holding = IsAnInput(std::string(out[0]), args.operands);
-  std::shared_ptr<const std::string> heldBytes;
+  std::string heldBytes;
   std::array<bool, 2> fromHeld{};
   if (holding) {
     ListFileError error;
     error.path = std::string(out[0]);
-    std::string read;
-    error.cause = held.Open(error.path, false, &read, &error.recovery);
+    error.cause = held.Open(error.path, false, &heldBytes, &error.recovery);
     cli.Recovered(error);
     if (error.cause != FileErrorCause::kNone) {
       error.kind = ListFileError::Kind::kIo;
       cli.ListError(error, /*writing=*/true);
       return cli.Finish();
     }
-    heldBytes = std::make_shared<const std::string>(std::move(read));
     for (std::size_t i = 0; i < 2; ++i) {
       fromHeld[i] = SameFileAs(std::string(args.operands[i]), held.Identity());
     }
   }
-  auto read = [&](std::size_t i, AddressSet& set) {
-    if (!fromHeld[i]) return ReadListFile(std::string(args.operands[i]), set);
-    ListFileError error;
-    error.path = std::string(args.operands[i]);
-    try {
-      if (!heldBytes->empty()) error.kind = ReadListBytes(heldBytes, set);
-    } catch (const std::bad_alloc&) {
-      error.kind = ListFileError::Kind::kOutOfMemory;
-    } catch (const std::length_error&) {
-      error.kind = ListFileError::Kind::kOutOfMemory;
-    }
-    return error;
-  };
   {
     // List 1 and List 2 go before the result is written, to keep the peak
     // memory down on large lists.
-    AddressSet first;
-    AddressSet second;
-    // Both lists are read at once, each on its own core; failures are told
-    // in the order of the lists.
-    ListFileError firstError, secondError;
-    RunBoth([&] { firstError = read(0, first); }, [&] { secondError = read(1, second); });
-    heldBytes.reset();
-    cli.Recovered(firstError);
-    cli.Recovered(secondError);
-    if (!firstError.Ok()) cli.ListError(firstError);
-    if (!secondError.Ok()) cli.ListError(secondError);
-    if (!firstError.Ok() || !secondError.Ok()) return cli.Finish();
-    bytes = operation(first, second);
+    std::array<std::string, 2> read;
+    std::array<ListFileKeys, 2> keys;
+    std::array<ListFileError, 2> errors;
+    // Each list is read on its own core; failures are told in the order of
+    // the lists.
+    auto load = [&](std::size_t i) {
+      ListFileError& error = errors[i];
+      error.path = std::string(args.operands[i]);
+      try {
+        if (!fromHeld[i]) error = ReadListFileBytes(error.path, read[i]);
+        if (error.Ok()) error.kind = keys[i].Read(fromHeld[i] ? heldBytes : read[i]);
+      } catch (const std::bad_alloc&) {
+        error.kind = ListFileError::Kind::kOutOfMemory;
+      } catch (const std::length_error&) {
+        error.kind = ListFileError::Kind::kOutOfMemory;
+      }
+    };
+    RunBoth([&] { load(0); }, [&] { load(1); });
+    for (const ListFileError& error : errors) cli.Recovered(error);
+    for (const ListFileError& error : errors) {
+      if (!error.Ok()) cli.ListError(error);
+    }
+    if (!errors[0].Ok() || !errors[1].Ok()) return cli.Finish();
+    bytes = operation(keys[0], keys[1]);
   }
+  std::string().swap(heldBytes);
   ListFileError error;
   error.path = std::string(out[0]);
   error.cause = holding ? held.Save(bytes) : SaveFileBytes(error.path, bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -582,30 +583,81 @@ TEST(ListOpsTest, StoppedStepsLeaveEverythingAsItWas) {
 namespace zofrin {
 namespace {
 
-// Writing a union, difference or intersection straight from the two sets
-// gives the bytes of the set the operation makes, bucket order and all.
+// A list file's entry whose key is written as a wide string, as older
+// writers did.
+void AppendWideEntry(std::string& out, std::string_view key, std::string_view value) {
+  out += "\xFF\xFE\xFF";
+  out += static_cast<char>(key.size());
+  for (char c : key) out += {c, '\0'};
+  AppendListString(out, value);
+}
+
+// Writing a union, difference or intersection straight from the keys of two
+// list files gives the bytes of the set the operation makes of the two
+// lists read into sets, bucket order and all: keys met twice, keys alike up
+// to a zero byte, wide strings, values, long keys and bytes beyond ASCII
+// among them.
 TEST(SetListBytesTest, EqualTheSetsTheOperationsMake) {
   std::mt19937 random(7);
-  const char* letters = "aAbB";
-  for (int round = 0; round < 50; ++round) {
-    AddressSet first, second;
-    for (int i = 0; i < 60; ++i) {
-      std::string key = "k";
-      for (int k = 0; k < 3; ++k) key += letters[random() % 4];
-      key += "@x.com";
-      (random() % 2 ? first : second).Store(key, random() % 5 ? "" : "value");
-      if (random() % 4 == 0) (random() % 2 ? first : second).Remove(key);
+  Strings pool;
+  const std::string domains[] = {"@x.com", "@X.com", "@example.org", std::string("@x.com\0a", 8),
+                                 std::string("@x.com\0b", 8)};
+  for (const char* name : {"k", "K", "kA", "ka", "\xE9t\xE9", "\xC9t\xE9", "mo.x"}) {
+    for (const std::string& domain : domains) pool.push_back(name + domain);
+  }
+  pool.push_back(std::string(300, 'l') + "@x.org");
+  pool.push_back(std::string(TextRef::kLongLength, 'L') + "@x.org");
+  for (int round = 0; round < 60; ++round) {
+    std::string files[2];
+    // The first rounds: no bytes at all, then empty lists, then a larger
+    // pool of distinct keys.
+    const std::size_t most = round < 4 ? 0 : round < 8 ? 4000 : 40;
+    for (std::string& file : files) {
+      if (round < 2) break;
+      std::string entries;
+      const std::size_t count = most == 0 ? 0 : random() % (most + 1);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::string key = most > 100 ? "n" + std::to_string(random() % 6000) + "@x.org"
+                                           : pool[random() % pool.size()];
+        const std::string value = random() % 5 ? "" : "value";
+        if (key.size() < 255 && random() % 6 == 0) {
+          AppendWideEntry(entries, key, value);
+        } else {
+          AppendListString(entries, key);
+          AppendListString(entries, value);
+        }
+      }
+      AppendListCount(file, count);
+      file += entries;
     }
-    if (round == 0) first.Clear(), second.Clear();
-    if (round == 1) first.Clear();
-    if (round == 2) second.Clear();
+    AddressSet sets[2];
+    ListFileKeys keys[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(keys[i].Read(files[i]), ListFileError::Kind::kNone);
+      if (!files[i].empty()) {
+        ASSERT_EQ(ReadListBytes(files[i], sets[i]), ListFileError::Kind::kNone);
+      }
+    }
     AddressSet united, subtracted, intersected;
-    UniteSets(first, second, united);
-    SubtractSets(first, second, subtracted);
-    IntersectSets(first, second, intersected);
-    EXPECT_EQ(UnionListBytes(first, second), WriteListBytes(united)) << round;
-    EXPECT_EQ(DifferenceListBytes(first, second), WriteListBytes(subtracted)) << round;
-    EXPECT_EQ(IntersectionListBytes(first, second), WriteListBytes(intersected)) << round;
+    UniteSets(sets[0], sets[1], united);
+    SubtractSets(sets[0], sets[1], subtracted);
+    IntersectSets(sets[0], sets[1], intersected);
+    EXPECT_EQ(UnionListBytes(keys[0], keys[1]), WriteListBytes(united)) << round;
+    EXPECT_EQ(DifferenceListBytes(keys[0], keys[1]), WriteListBytes(subtracted)) << round;
+    EXPECT_EQ(IntersectionListBytes(keys[0], keys[1]), WriteListBytes(intersected)) << round;
+  }
+}
+
+// A damaged file is told as the set would tell it.
+TEST(SetListBytesTest, DamagedFilesAreTold) {
+  const std::string cases[] = {std::string("\x05\x00\x01", 3), std::string("\x01", 1),
+                               std::string("\x01\x00\xFF\xFE\xFF\xFE\xFF", 7)};
+  for (const std::string& bytes : cases) {
+    AddressSet set;
+    ListFileKeys keys;
+    const ListFileError::Kind kind = keys.Read(bytes);
+    EXPECT_NE(kind, ListFileError::Kind::kNone);
+    EXPECT_EQ(kind, ReadListBytes(bytes, set));
   }
 }
 
