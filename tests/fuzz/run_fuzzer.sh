@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# One short fuzzing run: run_fuzzer.sh FUZZER SEEDS WORKDIR SECONDS [DICT]
+# One short fuzzing run:
+#   run_fuzzer.sh FUZZER SEEDS WORKDIR SECONDS MALLOC_LIMIT_MB [DICT]
+# MALLOC_LIMIT_MB is the largest single allocation an input may cause.
 # New inputs go to WORKDIR/corpus (emptied first, so every run starts from
 # the seeds alone), anything that fails to WORKDIR/crash-* (or leak-*,
 # timeout-*, oom-*); running FUZZER on that file alone repeats the failure.
 # The seed is fixed; a run is still not exactly repeatable, since it stops
 # on time.
 set -euo pipefail
-fuzzer=$1 seeds=$2 work=$3 seconds=$4 dict=${5:-}
+fuzzer=$1 seeds=$2 work=$3 seconds=$4 malloc_limit=$5 dict=${6:-}
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/files"
@@ -15,8 +17,7 @@ options=(
   -max_total_time="$seconds"
   -timeout=20
   -rss_limit_mb=2048
-  # No input of at most 4 KiB needs a single allocation of 64 MiB.
-  -malloc_limit_mb=64
+  -malloc_limit_mb="$malloc_limit"
   -max_len=4096
   -close_fd_mask=3
   -print_final_stats=1
