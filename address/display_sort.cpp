@@ -42,6 +42,19 @@ unsigned Digit(const Item& item, unsigned byte) {
   return static_cast<unsigned>(item.prefix >> (56 - 8 * byte)) & 0xFF;
 }
 
+// Where each byte's bucket begins, from the count of each byte among n
+// items: in bounds and in next, which the partition moves on as it fills;
+// bounds[256] is n.
+void BucketStarts(const std::size_t (&count)[256], std::size_t n, std::size_t (&bounds)[257],
+                  std::size_t (&next)[256]) {
+  std::size_t sum = 0;
+  for (unsigned d = 0; d < 256; ++d) {
+    bounds[d] = next[d] = sum;
+    sum += count[d];
+  }
+  bounds[256] = n;
+}
+
 // Splits [first, last), whose keys agree before byte `byte`, by that byte,
 // in place (American flag sort): afterwards the items whose byte is d stand
 // in [first + bounds[d], first + bounds[d + 1]). Answers false, with the
@@ -52,12 +65,7 @@ bool Partition(Item* first, Item* last, unsigned byte, std::size_t (&bounds)[257
   const std::size_t n = static_cast<std::size_t>(last - first);
   if (count[Digit(*first, byte)] == n) return false;
   std::size_t next[256];
-  std::size_t sum = 0;
-  for (unsigned d = 0; d < 256; ++d) {
-    bounds[d] = next[d] = sum;
-    sum += count[d];
-  }
-  bounds[256] = n;
+  BucketStarts(count, n, bounds, next);
   for (unsigned d = 0; d < 256; ++d) {
     // Each item taken out of bucket d's unsorted part is carried to its own
     // bucket, and the one it displaces onwards, until one for d turns up.
@@ -348,12 +356,7 @@ void SplitRange(const TextBase& text, RefRange range, unsigned char* digits,
   }
   std::size_t bounds[257];
   std::size_t next[256];
-  std::size_t sum = 0;
-  for (unsigned d = 0; d < 256; ++d) {
-    bounds[d] = next[d] = sum;
-    sum += count[d];
-  }
-  bounds[256] = n;
+  BucketStarts(count, n, bounds, next);
   for (unsigned d = 0; d < 256; ++d) {
     const std::size_t end = bounds[d + 1];
     while (next[d] < end) {
