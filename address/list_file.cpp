@@ -1,6 +1,7 @@
 #include "address/list_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -129,19 +130,29 @@ void AppendListCount(std::string& out, std::size_t count) {
   }
 }
 
-void AppendListString(std::string& out, std::string_view text) {
+char* PutListString(char* out, std::string_view text) {
   const std::size_t length = text.size();
   if (length < 255) {
-    out += static_cast<char>(length);
+    *out++ = static_cast<char>(length);
   } else if (length < 0xFFFE) {
-    out += '\xFF';
-    out += static_cast<char>(length & 0xFF);
-    out += static_cast<char>(length >> 8);
+    *out++ = '\xFF';
+    *out++ = static_cast<char>(length & 0xFF);
+    *out++ = static_cast<char>(length >> 8);
   } else {
-    out += "\xFF\xFF\xFF";
-    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((length >> shift) & 0xFF);
+    *out++ = '\xFF';
+    *out++ = '\xFF';
+    *out++ = '\xFF';
+    for (int shift = 0; shift < 32; shift += 8)
+      *out++ = static_cast<char>((length >> shift) & 0xFF);
   }
-  out += text;
+  if (length != 0) std::memcpy(out, text.data(), length);
+  return out + length;
+}
+
+void AppendListString(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + ListStringSize(text.size()));
+  PutListString(out.data() + at, text);
 }
 
 std::string WriteListBytes(const AddressSet& set) {

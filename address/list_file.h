@@ -86,6 +86,13 @@ ListFileError ReadListFile(const std::string& path, AddressSet& set);
 // string.
 void AppendListCount(std::string& out, std::size_t count);
 void AppendListString(std::string& out, std::string_view text);
+// The bytes a length-prefixed string of `length` bytes takes.
+constexpr std::size_t ListStringSize(std::size_t length) {
+  return (length < 255 ? 1 : length < 0xFFFE ? 3 : 7) + length;
+}
+// Writes `text` length-prefixed at `out`, which has room for it; answers
+// where it ends.
+char* PutListString(char* out, std::string_view text);
 // Room enough for the bytes of a list file of `count` entries whose keys
 // and values hold `textBytes` bytes in all: six bytes of count, and at most
 // seven of length before each key and each value.

@@ -724,30 +724,11 @@ ListFileError::Kind ListFileKeys::Read(std::string_view bytes) {
 namespace {
 
 // The bytes an entry of `key` with an empty value takes in a list file.
-std::size_t EntrySize(std::size_t length) {
-  return (length < 255 ? 1 : length < 0xFFFE ? 3 : 7) + length + 1;
-}
+std::size_t EntrySize(std::size_t length) { return ListStringSize(length) + ListStringSize(0); }
 
 // Writes the entry of `text` with an empty value at `out`; answers its end.
 char* PutEntry(char* out, std::string_view text) {
-  const std::size_t length = text.size();
-  if (length < 255) {
-    *out++ = static_cast<char>(length);
-  } else if (length < 0xFFFE) {
-    *out++ = '\xFF';
-    *out++ = static_cast<char>(length & 0xFF);
-    *out++ = static_cast<char>(length >> 8);
-  } else {
-    *out++ = '\xFF';
-    *out++ = '\xFF';
-    *out++ = '\xFF';
-    for (int shift = 0; shift < 32; shift += 8)
-      *out++ = static_cast<char>((length >> shift) & 0xFF);
-  }
-  std::memcpy(out, text.data(), length);
-  out += length;
-  *out++ = '\0';
-  return out;
+  return PutListString(PutListString(out, text), {});
 }
 
 // The result of a set operation on two lists' keys: the keys of `from` that
